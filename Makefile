@@ -7,10 +7,12 @@ WEB := build/web
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
 
-.PHONY: all build run windows web package test bench soak fuzz matrix screenshots clean
+.PHONY: all build run windows web package suite test bench soak fuzz matrix screenshots clean
 
 all: build
 
+# The program and its desktop module, and nothing else: the suite is
+# configured by "make test", once what it is made with is installed.
 build:
 	scripts/deps build
 	cmake --preset $(PRESET)
@@ -34,34 +36,38 @@ web:
 # What users get, side by side in build/packages: a Debian package, a zip of
 # merong.exe, and merong.html.
 package:
+	scripts/deps package
 	$(MAKE) --no-print-directory windows build web
 	cd $(BUILD) && cpack
 	cd $(WINDOWS) && cpack
 	mkdir -p build/packages
 	cp $(BUILD)/merong_*.deb $(WINDOWS)/merong-*-win64.zip $(WEB)/merong.html build/packages/
 
-test:
+# Everything the suite runs, built, with the suite configured.
+suite:
 	scripts/deps test
 	$(MAKE) --no-print-directory windows web
 	cmake --preset asan
 	cmake --build --preset asan --parallel --target merong
-	cmake --preset $(PRESET) -DMERONG_WINDOWS_DIR=$(CURDIR)/$(WINDOWS) \
+	cmake --preset $(PRESET) -DBUILD_TESTING=ON -DMERONG_WINDOWS_DIR=$(CURDIR)/$(WINDOWS) \
 	  -DMERONG_ASAN_DIR=$(CURDIR)/build/asan -DMERONG_WEB_DIR=$(CURDIR)/$(WEB)
 	cmake --build --preset $(PRESET) --parallel
+
+test: suite
 	cd $(BUILD) && cpack
 	cd $(WINDOWS) && cpack
 	ctest --preset $(PRESET)
 
-bench:
-	scripts/deps test
-	$(MAKE) --no-print-directory windows build web
-	/usr/bin/python3 bench/bench.py $(BUILD) $(WINDOWS)
+# The tests' helpers (tests/harness) serve the benchmark and the long runs.
+HARNESS := PYTHONPATH=$(CURDIR)/tests
+
+bench: suite
+	$(HARNESS) /usr/bin/python3 bench/bench.py $(BUILD) $(WINDOWS)
 	cd tests/web && MERONG_HTML=$(CURDIR)/$(WEB)/merong.html node ../../bench/web.mjs
 
 # Long runs: 10,000 boxes on the terminal, 1,000 windows; nothing may grow.
-soak: build
-	scripts/deps test
-	cd tests/e2e && MERONG=$(CURDIR)/$(BUILD)/games/merong MERONG_LONG_BOXES=10000 \
+soak: suite
+	cd tests/e2e && $(HARNESS) MERONG=$(CURDIR)/$(BUILD)/games/merong MERONG_LONG_BOXES=10000 \
 	  MERONG_LONG_WINDOWS=1000 /usr/bin/python3 -m unittest -v test_long
 
 # The fuzz targets with libFuzzer, FUZZ_SECONDS each (the suite only replays
@@ -83,10 +89,8 @@ matrix:
 	scripts/matrix $(BUILD)/matrix
 
 # The README's pictures, taken by the tests' own tooling.
-screenshots:
-	scripts/deps test
-	$(MAKE) --no-print-directory windows build web
-	cd tests/e2e && MERONG=$(CURDIR)/$(BUILD)/games/merong MERONG_WINDOWS=$(CURDIR)/$(WINDOWS) \
+screenshots: suite
+	cd tests/e2e && $(HARNESS) MERONG=$(CURDIR)/$(BUILD)/games/merong MERONG_WINDOWS=$(CURDIR)/$(WINDOWS) \
 	  MERONG_PICTURES=$(CURDIR)/docs/pictures /usr/bin/python3 -m unittest \
 	  test_xterm test_desktop.Desktop.test_greeting_shows_its_text \
 	  test_wine.Sequence.test_greeting_bytes_are_the_same_under_any_code_page

@@ -11,10 +11,8 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-
-from boxes import DesktopBoxes, TerminalBoxes  # noqa: E402
-from watch import ENV, Run  # noqa: E402
+from harness.bare_pty import ENV, PtyRun
+from harness.boxes import DesktopBoxes, TerminalBoxes
 
 
 def measure(argv, env, runs, boxes, stages=True, taunts=10):
@@ -24,7 +22,7 @@ def measure(argv, env, runs, boxes, stages=True, taunts=10):
         figures.setdefault(key, []).append(value)
 
     for _ in range(runs):
-        run = Run(argv, env)
+        run = PtyRun(argv, env)
         try:
             b = boxes(run)
             note("first", (b.wait(1) - run.start) * 1000)
@@ -52,7 +50,7 @@ def floors(runs):
     exec to the first output of printf, and three 2000 ms sleeps."""
     first = []
     for _ in range(runs):
-        run = Run(["/usr/bin/printf", "\\033[?1049h"], {})
+        run = PtyRun(["/usr/bin/printf", "\\033[?1049h"], {})
         try:
             first.append((TerminalBoxes(run).wait(1) - run.start) * 1000)
         finally:
@@ -95,9 +93,9 @@ def main():
     merong = os.path.join(build, "games", "merong")
     env = ENV
 
-    from desktop import Xvfb
+    from harness.xserver import Xvfb
     os.environ["MERONG_WINDOWS"] = windows  # where the prefix's own programs are
-    from wine import WinePrefix
+    from harness.wine import WinePrefix
 
     terminal = measure([merong], env, runs, TerminalBoxes)
     # The same with a terminal that has no terminfo entry: what looking one

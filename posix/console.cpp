@@ -13,10 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -52,19 +49,6 @@ __attribute__((constructor)) void start_up()
 }
 
 } // namespace
-
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 std::string attribute_sgr(uint16_t attribute)
 {
@@ -102,33 +86,6 @@ std::string clear_screen(int fd)
         clear += "\x1b[3J" + paint_cells(0, 0, cols, rows);
     }
     return clear + "\x1b[H";
-}
-
-void terminal_size(int fd, int &cols, int &rows)
-{
-    winsize size = {};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        cols = size.ws_col;
-        rows = size.ws_row;
-    } else {
-        cols = 80;
-        rows = 24;
-    }
-}
-
-std::string paint_cells(int top, int left, int width, int height)
-{
-    std::string out;
-    for (int y = top; y < top + height; y++)
-        out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(left + 1) + "H" +
-               std::string(static_cast<size_t>(std::max(width, 0)), ' ');
-    return out;
-}
-
-bool terminal_is_dumb()
-{
-    const char *term = getenv("TERM");
-    return term && strcmp(term, "dumb") == 0;
 }
 
 bool console_is_terminal()

@@ -8,12 +8,14 @@ import subprocess
 import tempfile
 import unittest
 
-from boxes import DesktopBoxes, TerminalBoxes
-from desktop import Xvfb
-from parallel import each
-from record import Record
-from scenario import BLUE, run_sequence, run_to_taunting, taunt_on_console
-from terminal import GREETING_UTF8, MERONG, Terminal, wait_for
+from harness.boxes import DesktopBoxes, TerminalBoxes
+from harness.matrix import Record
+from harness.parallel import each
+from harness.program import GREETING_UTF8, MERONG
+from harness.scenario import BLUE, run_sequence, run_to_taunting, taunt_on_console
+from harness.tmux import Tmux
+from harness.wait import wait_for
+from harness.xserver import Xvfb
 
 KOREAN = {"LANG": "ko_KR.UTF-8"}
 
@@ -24,7 +26,7 @@ class Desktop(unittest.TestCase):
         self.addCleanup(self.x.close)
 
     def terminal(self, command='"$MERONG"', **env):
-        return Terminal(command, env=dict(KOREAN, **self.x.env(), **env))
+        return Tmux(command, env=dict(KOREAN, **self.x.env(), **env))
 
     def test_whole_sequence_with_every_way_to_dismiss(self):
         with self.terminal() as term:
@@ -65,7 +67,7 @@ class Desktop(unittest.TestCase):
 
         def end_in(case):
             # An X server of each case's own: its windows are its own.
-            with Xvfb() as x, Terminal(env=dict(KOREAN, **x.env())) as term:
+            with Xvfb() as x, Tmux(env=dict(KOREAN, **x.env())) as term:
                 boxes = DesktopBoxes(x)
                 boxes.wait(1, GREETING_UTF8["ko"])
                 if case["state"] == "merong window":
@@ -129,7 +131,7 @@ class Desktop(unittest.TestCase):
 
 class NoDesktop(unittest.TestCase):
     def test_display_that_is_not_there_falls_back_to_the_terminal(self):
-        with Terminal(env=dict(KOREAN, DISPLAY=":4321", NO_AT_BRIDGE="1")) as term:
+        with Tmux(env=dict(KOREAN, DISPLAY=":4321", NO_AT_BRIDGE="1")) as term:
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
             boxes.dismiss("Enter")

@@ -5,11 +5,11 @@ runs 10,000 and 1,000)."""
 import os
 import unittest
 
-from boxes import DesktopBoxes, TerminalBoxes
-from desktop import Xvfb
-from record import Record
-from terminal import MERONG
-from watch import ENV, Run
+from harness.bare_pty import ENV, PtyRun
+from harness.boxes import DesktopBoxes, TerminalBoxes
+from harness.matrix import Record
+from harness.program import MERONG
+from harness.xserver import Xvfb
 
 BOXES = int(os.environ.get("MERONG_LONG_BOXES", "300"))
 WINDOWS = int(os.environ.get("MERONG_LONG_WINDOWS", "150"))
@@ -42,7 +42,7 @@ class LongRun(unittest.TestCase):
                           f"last; descriptors {fds_last}, mappings {maps_last}, unchanged")
 
     def test_terminal_boxes(self):
-        run = Run([os.path.abspath(MERONG)], ENV)
+        run = PtyRun([os.path.abspath(MERONG)], ENV)
         try:
             self.check("terminal", BOXES, run, TerminalBoxes(run))
         finally:
@@ -50,7 +50,7 @@ class LongRun(unittest.TestCase):
 
     def test_desktop_windows(self):
         with Xvfb() as x:
-            run = Run([os.path.abspath(MERONG)], dict(ENV, **x.env()))
+            run = PtyRun([os.path.abspath(MERONG)], dict(ENV, **x.env()))
             try:
                 self.check("desktop", WINDOWS, run, DesktopBoxes(x, run))
             finally:

@@ -10,10 +10,10 @@ import termios
 import time
 import unittest
 
-from boxes import TerminalBoxes
-from record import Record
-from terminal import MERONG
-from watch import ENV, Run
+from harness.bare_pty import ENV, PtyRun
+from harness.boxes import TerminalBoxes
+from harness.matrix import Record
+from harness.program import MERONG
 
 RUNS = int(os.environ.get("MERONG_STRESS_RUNS", "200"))
 ENTER = b"\x1b[?1049h"
@@ -60,7 +60,7 @@ class Stress(unittest.TestCase):
         drawn = 0
         for n in range(RUNS):
             moment = MOMENTS[n % len(MOMENTS)]
-            run = Run([os.path.abspath(MERONG)], ENV)
+            run = PtyRun([os.path.abspath(MERONG)], ENV)
             try:
                 moment(run, TerminalBoxes(run), rng)
                 run.send_bytes(b"\x03")  # Ctrl+C, typed
@@ -89,7 +89,7 @@ class Stress(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             log = os.path.join(folder, "valgrind.log")
             suppressions = os.path.join(os.path.dirname(__file__), "valgrind.supp")
-            run = Run(["/usr/bin/valgrind", "--leak-check=full", f"--log-file={log}",
+            run = PtyRun(["/usr/bin/valgrind", "--leak-check=full", f"--log-file={log}",
                        "--errors-for-leak-kinds=definite,indirect",
                        f"--suppressions={suppressions}", os.path.abspath(MERONG)], ENV)
             try:

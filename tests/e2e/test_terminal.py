@@ -7,19 +7,21 @@ import tempfile
 import time
 import unittest
 
-from boxes import TerminalBoxes
-from parallel import each
-from record import Record
-from scenario import BLUE, DARK_YELLOW, TAUNT, run_sequence, taunt_on_console
-from terminal import GREETING_UTF8, MERONG, Terminal, in_bash, wait_for
-from terminal import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
+from harness.boxes import TerminalBoxes
+from harness.matrix import Record
+from harness.parallel import each
+from harness.program import GREETING_UTF8, MERONG
+from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
+from harness.scenario import BLUE, DARK_YELLOW, TAUNT, run_sequence, taunt_on_console
+from harness.tmux import Tmux
+from harness.wait import wait_for
 
 KOREAN = {"LANG": "ko_KR.UTF-8"}
 STAGE_1 = b"\x1b[0;97;44m" + TAUNT.encode()
 
 class Sequence(unittest.TestCase):
     def test_whole_sequence_with_every_way_to_dismiss(self):
-        with Terminal(env=KOREAN) as term:
+        with Tmux(env=KOREAN) as term:
             boxes = TerminalBoxes(term)
             run_sequence(self, term, boxes, GREETING_UTF8["ko"],
                          ["Enter", "Escape", "Space", "click OK", "close"])
@@ -28,7 +30,7 @@ class Sequence(unittest.TestCase):
         def greeting(case):
             env = {"LANG": case["locale"]} if case["locale"] != "C" else {"LANG": None,
                                                                             "LC_ALL": "C"}
-            with Terminal(env=env) as term:
+            with Tmux(env=env) as term:
                 boxes = TerminalBoxes(term)
                 boxes.wait(1, case["reads"])
                 # Over the console, which shows nothing yet: the prompt is
@@ -40,7 +42,7 @@ class Sequence(unittest.TestCase):
                     {"locale": "C", "reads": GREETING_UTF8["en"]}], greeting)
 
     def test_box_over_the_console_keeps_its_colours_around_it(self):
-        with Terminal(env=KOREAN) as term:
+        with Tmux(env=KOREAN) as term:
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
             boxes.dismiss("Enter")
@@ -50,7 +52,7 @@ class Sequence(unittest.TestCase):
             self.assertEqual({bg for _, bg in screen.colours(row, 0, 10)}, {DARK_YELLOW})
 
     def test_keys_typed_before_a_box_do_not_dismiss_it(self):
-        with Terminal(env=KOREAN) as term:
+        with Tmux(env=KOREAN) as term:
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
             boxes.dismiss("Enter")
@@ -62,7 +64,7 @@ class Sequence(unittest.TestCase):
             self.assertEqual(boxes.shown(), 2)
 
     def test_resized_terminal_gets_the_box_centred_again(self):
-        with Terminal(env=KOREAN, cols=80, rows=24) as term:
+        with Tmux(env=KOREAN, cols=80, rows=24) as term:
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
             self.assertEqual(boxes.screen.find("[ OK ]"), (13, 37))
@@ -104,7 +106,7 @@ class Ending(unittest.TestCase):
                  for how in signals for state in self.STATES]
 
         def end_in(case):
-            with Terminal(env=KOREAN) as term:
+            with Tmux(env=KOREAN) as term:
                 self.reach(term, case["state"])
                 term.end_by(case["signal"])
                 number = signals[case["signal"]]
@@ -119,33 +121,19 @@ class Ending(unittest.TestCase):
         each(self, cases, end_in, Record("ending-terminal", "tmux", cases))
 
     def test_closing_the_terminal_during_a_box(self):
-        with Terminal(env=KOREAN) as term:
+        with Tmux(env=KOREAN) as term:
             self.reach(term, "merong box")
             term.tmux("kill-server")
             wait_for("the program's end", lambda: not term.alive(), timeout=5)
 
     def test_colours_in_force_stay_after_the_end(self):
-        with Terminal(env=KOREAN) as term:
+        with Tmux(env=KOREAN) as term:
             self.reach(term, "merong box")
             term.send("C-c")
             term.wait_exit()
             # What the shell writes next comes in the last stage's colours.
             row, col = wait_for("the shell's output", lambda: term.screen().find("done"))
             self.assertEqual(term.screen().colours(row, col, 4), {(97, DARK_YELLOW)})
-
-    def test_ctrl_z_gives_the_terminal_back_and_fg_brings_the_box_back(self):
-        with in_bash(KOREAN) as term:
-            boxes = TerminalBoxes(term)
-            boxes.wait(1, GREETING_UTF8["ko"])
-            term.send("C-z")
-            wait_for("the shell's job report", lambda: term.screen().find("Stopped")
-                     and not term.modes()["alternate"])
-            self.assertTrue(term.modes()["cursor_visible"])
-            term.send("fg", "Enter")
-            wait_for("the box again", lambda: term.modes()["alternate"]
-                     and term.screen().find(GREETING_UTF8["ko"]))
-            boxes.dismiss("Enter")
-            wait_for("stage 1", lambda: term.screen().find("merong ddddd"))
 
 
 class Redirected(unittest.TestCase):
@@ -165,7 +153,7 @@ class Redirected(unittest.TestCase):
 
         def output_to(case):
             name = case["standard output"]
-            with Terminal(commands[name], env=KOREAN) as term:
+            with Tmux(commands[name], env=KOREAN) as term:
                 boxes = TerminalBoxes(term)
                 boxes.wait(1, GREETING_UTF8["ko"])
                 boxes.dismiss("Enter")
@@ -200,7 +188,7 @@ class Surroundings(unittest.TestCase):
 
         def run_in(case):
             command, env, cols, rows = surroundings[case["case"]]
-            with Terminal(command, cols, rows, dict(KOREAN, **env)) as term:
+            with Tmux(command, cols, rows, dict(KOREAN, **env)) as term:
                 boxes = TerminalBoxes(term)
                 for count in (1, 2, 3):
                     boxes.wait(count, timeout=20)
@@ -215,7 +203,7 @@ class Surroundings(unittest.TestCase):
     def test_dumb_terminal_gets_boxes_as_lines_and_no_escapes(self):
         case = {"case": "TERM=dumb"}
         record = Record("surroundings", "dumb", [case])
-        with Terminal(env=dict(KOREAN, TERM="dumb")) as term:
+        with Tmux(env=dict(KOREAN, TERM="dumb")) as term:
             shown = lambda: term.output().count(b"[ OK ]")  # noqa: E731
             wait_for("the greeting", lambda: shown() == 1)
             self.assertIn("Hello: 당신은...  [ OK ]", term.screen().all_text())

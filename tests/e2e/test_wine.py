@@ -5,10 +5,12 @@ import contextlib
 import os
 import unittest
 
-from desktop import Xvfb
-from scenario import BLUE, run_sequence, taunt_on_console
-from terminal import GREETING_UTF8, Terminal, wait_for
-from wine import EXE, WineBoxes, WinePrefix
+from harness.program import GREETING_UTF8
+from harness.scenario import BLUE, run_sequence, taunt_on_console
+from harness.tmux import Tmux
+from harness.wait import wait_for
+from harness.wine import EXE, WineBoxes, WinePrefix
+from harness.xserver import Xvfb
 
 x = wine = None
 held = contextlib.ExitStack()
@@ -33,7 +35,7 @@ def tearDownModule():
 
 @contextlib.contextmanager
 def terminal(lang):
-    with Terminal(f"wine {EXE}", env=dict(wine.vars, LANG=lang, MERONG=EXE)) as term:
+    with Tmux(f"wine {EXE}", env=dict(wine.vars, LANG=lang, MERONG=EXE)) as term:
         yield term
     # The next test starts on a desktop where no box of this one is left.
     wait_for("no box left", lambda: not x.windows("Hello"), timeout=10)

@@ -6,9 +6,9 @@ import shutil
 import tempfile
 import unittest
 
-from desktop import Xvfb
-from terminal import wait_for
-from xterm import PALETTE, Xterm
+from harness.wait import wait_for
+from harness.xserver import Xvfb
+from harness.xterm import PALETTE, Xterm
 
 
 class Fill(unittest.TestCase):

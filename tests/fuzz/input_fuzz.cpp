@@ -3,7 +3,7 @@
 // the rest of a sequence stays short, so that no input is held or rescanned
 // without end.
 #include "check.h"
-#include "internal.h"
+#include "box.h"
 
 #include <stdint.h>
 

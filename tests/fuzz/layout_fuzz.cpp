@@ -1,9 +1,10 @@
 // The terminal box laid out and drawn for any caption, text and terminal
 // size: no line of text wider than its room, buttons between the borders
 // (or not there), and every row drawn exactly as wide as the box.
-#include "../posix/layout_check.h"
+#include "box.h"
 #include "check.h"
 #include "internal.h"
+#include "layout_check.h"
 
 #include <stdint.h>
 

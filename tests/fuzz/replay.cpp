@@ -14,12 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
 
+// How many inputs were replayed from path; -1 when something there could not
+// be read.
 int replay(const std::string &path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         fprintf(stderr, "%s: not found\n", path.c_str());
-        return 1;
+        return -1;
     }
     if (S_ISDIR(info.st_mode)) {
         int count = 0;
@@ -27,13 +29,23 @@ int replay(const std::string &path)
         if (!dir)
             return -1;
         while (dirent *entry = readdir(dir)) {
-            if (entry->d_name[0] != '.')
-                count += replay(path + "/" + entry->d_name);
+            if (entry->d_name[0] == '.')
+                continue;
+            int replayed = replay(path + "/" + entry->d_name);
+            if (replayed < 0) {
+                count = -1;
+                break;
+            }
+            count += replayed;
         }
         closedir(dir);
         return count;
     }
     std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        fprintf(stderr, "%s: cannot be read\n", path.c_str());
+        return -1;
+    }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), {});
     LLVMFuzzerTestOneInput(data.data(), data.size());
     return 1;
@@ -43,9 +55,16 @@ int replay(const std::string &path)
 
 int main(int argc, char *argv[])
 {
+    // A corpus that is missing, or empty, tries nothing: that is no pass.
     int count = 0;
-    for (int i = 1; i < argc; i++)
-        count += replay(argv[i]);
+    for (int i = 1; i < argc; i++) {
+        int replayed = replay(argv[i]);
+        if (replayed <= 0) {
+            fprintf(stderr, "%s: no input replayed\n", argv[i]);
+            return 1;
+        }
+        count += replayed;
+    }
     printf("%d inputs, every one held\n", count);
-    return count > 0 ? 0 : 1;
+    return argc > 1 ? 0 : 1;
 }

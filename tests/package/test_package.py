@@ -10,13 +10,11 @@ import tempfile
 import unittest
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-
-from boxes import DesktopBoxes, TerminalBoxes  # noqa: E402
-from desktop import Xvfb  # noqa: E402
-from scenario import run_to_taunting  # noqa: E402
-from terminal import GREETING_UTF8, Terminal  # noqa: E402
+from harness.boxes import DesktopBoxes, TerminalBoxes
+from harness.program import GREETING_UTF8
+from harness.scenario import run_to_taunting
+from harness.tmux import Tmux
+from harness.xserver import Xvfb
 
 BUILD = os.environ.get("MERONG_BUILD", "")
 DEB = os.environ.get("MERONG_DEB", "")
@@ -65,11 +63,11 @@ class Installed(unittest.TestCase):
                     self.assertIn(words, flat)
 
     def test_installed_program_runs_in_a_terminal(self):
-        with Terminal(env=dict(KOREAN, MERONG=self.merong)) as term:
+        with Tmux(env=dict(KOREAN, MERONG=self.merong)) as term:
             run_to_taunting(self, term, TerminalBoxes(term), GREETING_UTF8["ko"])
 
     def test_installed_program_finds_its_desktop_module(self):
-        with Xvfb() as x, Terminal(env=dict(KOREAN, MERONG=self.merong, **x.env())) as term:
+        with Xvfb() as x, Tmux(env=dict(KOREAN, MERONG=self.merong, **x.env())) as term:
             DesktopBoxes(x).wait(1, GREETING_UTF8["ko"])
             self.assertNotIn(b"\x1b[?1049h", term.output())
 
@@ -88,7 +86,7 @@ class Installed(unittest.TestCase):
                     'int merong_desktop_open(void) { return 1; }\n'
                     'void merong_desktop_message_box(const char *c, const char *t) {}\n')
         run("cc", "-shared", "-fPIC", "-o", os.path.join(folder, "merong-gtk.so"), planted)
-        with Xvfb() as x, Terminal(env=dict(KOREAN, MERONG=os.path.join(folder, "merong"),
+        with Xvfb() as x, Tmux(env=dict(KOREAN, MERONG=os.path.join(folder, "merong"),
                                             **x.env())) as term:
             TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
         self.assertFalse(os.path.exists(marker))
@@ -182,7 +180,7 @@ class DebianPackage(unittest.TestCase):
                              .returncode, 0, f"{name} {have} is older than {version}")
         games = os.path.join(root, "usr/games")
         self.assertEqual(shutil.which("merong", path=games), os.path.join(games, "merong"))
-        with Xvfb() as x, Terminal("merong", env=dict(KOREAN, PATH=f"{games}:/usr/bin:/bin",
+        with Xvfb() as x, Tmux("merong", env=dict(KOREAN, PATH=f"{games}:/usr/bin:/bin",
                                                       **x.env())) as term:
             # The desktop module found where the package put it.
             DesktopBoxes(x).wait(1, GREETING_UTF8["ko"])
@@ -203,7 +201,7 @@ class WindowsZip(unittest.TestCase):
             self.addCleanup(shutil.rmtree, folder)
             z.extract("merong.exe", folder)
         checks = subprocess.run(
-            [sys.executable, "-m", "unittest", "test_image"], cwd=os.path.join(HERE, "..", "windows"),
+            [sys.executable, "-m", "unittest", "test_image"], cwd=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"),
             env=dict(os.environ, MERONG_WINDOWS=folder), capture_output=True, text=True)
         self.assertEqual(checks.returncode, 0, checks.stderr)
 

@@ -1,7 +1,7 @@
 """The program's whole sequence as a user sees it, written once and run
 against each way of showing its message boxes (boxes.py, and WineBoxes)."""
 
-from terminal import wait_for
+from harness.wait import wait_for
 
 BRIGHT_WHITE = 97
 BLUE, GREEN, DARK_YELLOW = 44, 42, 43

@@ -14,8 +14,8 @@ KEYSYMS = {"Enter": 0xFF0D, "Escape": 0xFF1B, "Space": 0x0020}
 
 
 class TerminalBoxes:
-    """Boxes drawn on the program's terminal, `term`: a tmux Terminal (whose
-    screen can be read) or a bare pseudo-terminal Run. Each box takes the
+    """Boxes drawn on the program's terminal, `term`: a tmux Tmux (whose
+    screen can be read) or a bare pseudo-terminal PtyRun. Each box takes the
     terminal's alternate screen: counting those is counting boxes."""
 
     MARK = b"\x1b[?1049h"

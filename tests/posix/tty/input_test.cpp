@@ -1,68 +1,8 @@
-#include "internal.h"
-#include "layout_check.h"
+#include "box.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(TextWidth, DoubleWidthAndCombiningCharacters)
-{
-    const struct {
-        const char *text;
-        int width;
-    } cases[] = {
-        {"merong", 6}, {"당신은...", 9}, {"´ç½ÅÀº...", 9},  {"日本語", 6}, {"ｱ", 1},
-        {"Ａ", 2},     {"e\u0301", 1},   {"\U0001F600", 2}, {"", 0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(text_width(c.text), c.width) << c.text;
-}
-
-TEST(BoxLayout, CentredWithTheButtonCentredUnderTheText)
-{
-    BoxLayout box = layout_box("Hello", "당신은...", 80, 24);
-    EXPECT_EQ(box.lines, std::vector<std::string>{"당신은..."});
-    EXPECT_EQ(box.width, 24);
-    EXPECT_EQ(box.height, 6);
-    EXPECT_EQ(box.left, 28);
-    EXPECT_EQ(box.top, 9);
-    EXPECT_EQ(box.ok_row, 13);
-    EXPECT_EQ(box.ok_right - box.ok_left, 6);
-    EXPECT_EQ(box.ok_left - box.left, box.left + box.width - box.ok_right);
-    EXPECT_EQ(box.close_row, box.top);
-    EXPECT_EQ(box.close_right, box.left + box.width - 2);
-}
-
-TEST(BoxLayout, WideTextBreaksBetweenCharactersNeverInsideOne)
-{
-    // 14 columns of Hangul on a terminal with room for 10 in a box.
-    BoxLayout box = layout_box("Hello", "가나다라마바사", 16, 24);
-    EXPECT_EQ(box.lines, (std::vector<std::string>{"가나다라마", "바사"}));
-    EXPECT_EQ(box.width, 16);
-    EXPECT_EQ(box.left, 0);
-}
-
-TEST(BoxLayout, TextBreaksAtSpacesAndLineFeeds)
-{
-    BoxLayout box = layout_box("Hello", "one two three four\nfive", 16, 24);
-    EXPECT_EQ(box.lines, (std::vector<std::string>{"one two", "three four", "five"}));
-    box = layout_box("Hello", "a\tb", 80, 24);
-    EXPECT_EQ(box.lines, std::vector<std::string>{"a   b"});
-}
-
-TEST(BoxLayout, LongCaptionWidensTheBox)
-{
-    BoxLayout box = layout_box("A rather long caption for a box", "merong", 80, 24);
-    EXPECT_EQ(box.width, 31 + 8);
-}
-
-TEST(BoxLayout, TinyTerminalGetsWhatFits)
-{
-    BoxLayout box = layout_box("Hello", "merong", 1, 1);
-    EXPECT_EQ(box.width, 1);
-    EXPECT_EQ(box.left, 0);
-    EXPECT_EQ(box.top, 0);
-}
 
 // All of the input, fed to the box as it comes; whether it dismissed it.
 bool dismisses(const BoxLayout &box, std::string in)
@@ -160,19 +100,6 @@ TEST(BoxInput, AClickIsAPressAndAReleaseOnTheSameButton)
     };
     for (const auto &c : cases)
         EXPECT_EQ(dismisses(box, c.in), c.dismissed) << testing::PrintToString(c.in);
-}
-
-TEST(BoxLayout, NoLineWiderThanItsRoomAndClicksOnlyOnWhatIsDrawn)
-{
-    for (int cols = 1; cols <= 30; cols++) {
-        for (std::string_view text : {" bcd\t", "a\tb\tc\td", "가나 다라\t마", "merong", "x  y"}) {
-            EXPECT_EQ(broken_layout(layout_box("Hello", text, cols, 24), cols), "")
-                << cols << " " << text;
-        }
-    }
-    EXPECT_EQ(layout_box("Hello", "merong", 7, 24).ok_row, -1);
-    EXPECT_EQ(layout_box("Hello", "merong", 6, 24).close_row, -1);
-    EXPECT_EQ(layout_box("Hello", "merong", 80, 3).ok_row, -1); // below the screen
 }
 
 } // namespace

@@ -8,7 +8,9 @@ import signal
 import subprocess
 import tempfile
 
-from terminal import make_locale, wait_for
+from harness.program import make_locale
+
+from harness.wait import wait_for
 
 BUILD = os.environ.get("MERONG_WINDOWS", "")
 EXE = os.path.join(BUILD, "merong.exe")

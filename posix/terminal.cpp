@@ -1,5 +1,5 @@
-// What the terminal can do, as its terminfo entry says (through ncurses'
-// libtinfo), for the terminal named by TERM.
+// The terminal: what it can do, as its terminfo entry says (through
+// ncurses' libtinfo) for the terminal named by TERM; its size; writing to it.
 //
 // Where there is no entry, the sequences of xterm and its kin, which nearly
 // every terminal understands. GNU screen's entry claims an alternate screen
@@ -7,7 +7,10 @@
 // by the STY it sets, and given none.
 #include "internal.h"
 
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -23,6 +26,46 @@ const char *string_cap(const char *name)
 }
 
 } // namespace
+
+bool write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void terminal_size(int fd, int &cols, int &rows)
+{
+    winsize size = {};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        cols = size.ws_col;
+        rows = size.ws_row;
+    } else {
+        cols = 80;
+        rows = 24;
+    }
+}
+
+std::string paint_cells(int top, int left, int width, int height)
+{
+    std::string out;
+    for (int y = top; y < top + height; y++)
+        out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(left + 1) + "H" +
+               std::string(static_cast<size_t>(std::max(width, 0)), ' ');
+    return out;
+}
+
+bool terminal_is_dumb()
+{
+    const char *term = getenv("TERM");
+    return term && strcmp(term, "dumb") == 0;
+}
 
 TerminalCaps caps_for(const char *term, bool in_screen)
 {

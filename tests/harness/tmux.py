@@ -10,8 +10,8 @@ import tempfile
 import time
 import unicodedata
 
-MERONG = os.environ.get("MERONG", "merong")
-GREETING_UTF8 = {"ko": "당신은...", "en": "´ç½ÅÀº..."}
+from harness.program import MERONG, shquote
+from harness.wait import POLL, wait_for
 
 # Runs the command once the test says go, after a prompt of its own, and
 # notes its exit status and the terminal's modes before and after. The trap
@@ -29,26 +29,6 @@ echo $status > status
 printf done
 exec sleep 3600
 """
-
-
-# How often a test looks again at what it waits for: often enough to see each
-# two-second stage several times, seldom enough that many scenarios side by
-# side leave the machine to the programs.
-POLL = 0.1
-
-
-def wait_for(what, check, timeout=10.0, interval=POLL, seen=None):
-    """Polls check() until it returns something true, and returns that. On a
-    time-out, what seen() returns says what there was instead."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = check()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            instead = f"; instead:\n{seen()}" if seen else ""
-            raise AssertionError(f"timed out waiting for {what}{instead}")
-        time.sleep(interval)
 
 
 class Cell:
@@ -130,7 +110,7 @@ class Screen:
         return {(c.fg, c.bg) for c in self.rows[row][col : col + length]}
 
 
-class Terminal:
+class Tmux:
     """A tmux server of our own with one pane, the given size and locale,
     running the shell command `command` (where "$MERONG" is the program)."""
 
@@ -268,30 +248,10 @@ class Terminal:
         self.close()
 
 
-# Where a sanitized build writes its reports, when it is the one under test:
-# a test module that imports these two fails on any report.
-SANITIZER_LOGS = os.environ.get("MERONG_SANITIZER_LOGS")
-
-
-def setUpModule():
-    if SANITIZER_LOGS:
-        shutil.rmtree(SANITIZER_LOGS, ignore_errors=True)
-        os.makedirs(SANITIZER_LOGS)
-
-
-def tearDownModule():
-    if SANITIZER_LOGS and os.listdir(SANITIZER_LOGS):
-        reports = ""
-        for name in sorted(os.listdir(SANITIZER_LOGS)):
-            with open(os.path.join(SANITIZER_LOGS, name)) as f:
-                reports += f.read()
-        raise AssertionError("sanitizer reports:\n" + reports)
-
-
 def in_bash(env):
-    """A Terminal with an interactive bash, where a user has started the
+    """A Tmux with an interactive bash, where a user has started the
     program, as one does, from its prompt: job control is bash's."""
-    term = Terminal("exec env PS1='$ ' bash --norc --noprofile -i", env=env, started=False)
+    term = Tmux("exec env PS1='$ ' bash --norc --noprofile -i", env=env, started=False)
     try:
         wait_for("bash's prompt", lambda: term.screen().find("$"))
         term.send('"$MERONG"', "Enter")
@@ -300,15 +260,3 @@ def in_bash(env):
         term.close()
         raise
     return term
-
-
-def make_locale(folder, name, source, charset):
-    """Makes the locale `name` in `folder` (for LOCPATH) from the C library's
-    definition `source` in `charset`: a test needs no locale of the
-    system's."""
-    subprocess.run(["localedef", "-c", "-i", source, "-f", charset, os.path.join(folder, name)],
-                   check=True, capture_output=True)
-
-
-def shquote(s):
-    return "'" + str(s).replace("'", "'\\''") + "'"

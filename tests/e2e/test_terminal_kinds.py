@@ -9,13 +9,15 @@ import tempfile
 import time
 import unittest
 
-from boxes import TerminalBoxes
-from parallel import each
-from record import Record
-from scenario import BLUE, BRIGHT_WHITE, DARK_YELLOW, GREEN, TAUNT
-from terminal import GREETING_UTF8, Terminal, in_bash, make_locale, shquote, wait_for
-from terminal import Screen as Cells
-from terminal import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
+from harness.boxes import TerminalBoxes
+from harness.matrix import Record
+from harness.parallel import each
+from harness.program import GREETING_UTF8, make_locale, shquote
+from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
+from harness.scenario import BLUE, BRIGHT_WHITE, DARK_YELLOW, GREEN, TAUNT
+from harness.tmux import Screen as Cells
+from harness.tmux import Tmux
+from harness.wait import wait_for
 
 KOREAN = {"LANG": "ko_KR.UTF-8"}
 # What the user had on the terminal before the program: it must stay.
@@ -36,7 +38,7 @@ class NoAlternateScreen(unittest.TestCase):
 
     def test_the_console_stays_around_the_box_and_comes_back(self):
         def on(case):
-            with Terminal(BEFORE + '"$MERONG"', env=dict(KOREAN, TERM=case["TERM"])) as term:
+            with Tmux(BEFORE + '"$MERONG"', env=dict(KOREAN, TERM=case["TERM"])) as term:
                 boxes = TerminalBoxes(term)
                 wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
                 screen = term.screen()
@@ -96,7 +98,7 @@ class Screen(unittest.TestCase):
             f.write("deflogin off\nstartup_message off\n")
         inner = BEFORE + '"$MERONG"; sleep 3600'
         command = f"SCREENDIR={shquote(sockets)} screen -c {shquote(rc)} sh -c {shquote(inner)}"
-        return Terminal(command, env={"LANG": lang, "TERM": "xterm-256color", "LOCPATH": folder})
+        return Tmux(command, env={"LANG": lang, "TERM": "xterm-256color", "LOCPATH": folder})
 
     def test_box_floods_and_keys_in_screen(self):
         case = {"terminal": "GNU screen, Debian's configuration"}
@@ -151,7 +153,7 @@ class Charset(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="merong-locale-")
         self.addCleanup(shutil.rmtree, folder, True)
         make_locale(folder, "en_US", "en_US", "ISO-8859-1")
-        with Terminal(env={"LANG": "en_US", "LOCPATH": folder}) as term:
+        with Tmux(env={"LANG": "en_US", "LOCPATH": folder}) as term:
             TerminalBoxes(term).wait(1)
             wait_for("the greeting", lambda: b"[ OK ]" in term.output())
             output = term.output()
@@ -161,70 +163,6 @@ class Charset(unittest.TestCase):
             self.assertNotIn("´".encode(), output)
             self.assertNotIn("┌".encode(), output)
         record.held(case, "the box written in ISO-8859-1, in an ASCII frame")
-
-
-class JobControl(unittest.TestCase):
-    """In an interactive bash, as a user stops and continues it."""
-
-    def bash(self):
-        term = in_bash(KOREAN)
-        try:
-            TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
-        except BaseException:
-            term.close()
-            raise
-        return term
-
-    def stopped(self, term):
-        with open(f"/proc/{term.pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "T"
-
-    def released(self, term):
-        """The terminal is the shell's: main screen, cursor, no mouse."""
-        return term.modes() == {"alternate": False, "cursor_visible": True, "mouse": False}
-
-    def test_ctrl_z_bg_a_command_then_fg(self):
-        case = {"terminal": "bash in tmux: Ctrl+Z, bg, a command, fg"}
-        record = Record("terminals", "job-control-bg", [case])
-        with self.bash() as term:
-            term.send("C-z")
-            wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text()
-                     and self.released(term))
-            # Continued in the background, it does not take the terminal: it
-            # stops again at once, as anything that would use it there does,
-            # and the shell has it all.
-            term.send("bg", "Enter")
-            time.sleep(0.5)
-            self.assertTrue(self.released(term))
-            term.send("echo typed at the prompt", "Enter")
-            wait_for("the command's output",
-                     lambda: term.screen().all_text().count("typed at the prompt") >= 2)
-            wait_for("the job stopped again", lambda: self.stopped(term)
-                     and term.screen().all_text().count("Stopped") >= 2)
-            self.assertTrue(self.released(term))
-            term.send("fg", "Enter")
-            wait_for("the box again", lambda: term.modes()["alternate"]
-                     and term.screen().find(GREETING_UTF8["ko"]))
-            term.send("Enter")
-            wait_for("stage 1", lambda: term.screen().find(TAUNT) and not term.modes()["alternate"])
-        record.held(case, "terminal given back on the stop; stopped again in the background, "
-                          "the shell's all the while; the box back with fg")
-
-    def test_stopped_from_outside_then_fg(self):
-        case = {"terminal": "bash in tmux: kill -STOP, fg"}
-        record = Record("terminals", "job-control-stop", [case])
-        with self.bash() as term:
-            os.kill(term.pid, signal.SIGSTOP)
-            wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text())
-            term.send("fg", "Enter")
-            # Drawn again, in the box's own modes: keys are read one by one
-            # and not echoed.
-            wait_for("the box again", lambda: term.modes()["alternate"]
-                     and term.screen().find(GREETING_UTF8["ko"]))
-            time.sleep(0.3)
-            term.send("Enter")
-            wait_for("stage 1", lambda: term.screen().find(TAUNT) and not term.modes()["alternate"])
-        record.held(case, "the box drawn again, in its own modes, with fg")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import time
 ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "ko_KR.UTF-8"}
 
 
-class Run:
+class PtyRun:
     """One run of a program on a fresh 80x24 pseudo-terminal. The terminal's
     modes are taken before the program starts (`modes_before`): whatever the
     program does to them, that is how it found them."""

@@ -5,7 +5,11 @@ import os
 import subprocess
 import uuid
 
-from terminal import MERONG, wait_for
+from harness.program import MERONG
+
+# The colours xterm gives the ANSI palette here, set so that a test can
+
+from harness.wait import wait_for
 
 # The colours xterm gives the ANSI palette here, set so that a test can
 # recognise them in a screenshot.

@@ -1,0 +1,16 @@
+"""What the tests drive the real program with, shared by the end-to-end
+tests, the package tests and the benchmark:
+
+    program     the program under test, its greeting, locales made for a test
+    wait        waiting for a condition, within a bound
+    tmux        a real terminal emulator (tmux) read back cell by cell
+    bare_pty    a bare pseudo-terminal, read as the program writes
+    xserver     a real X server (Xvfb), and a window manager on it
+    xterm       xterm on that server, seen to the pixel
+    wine        a Wine prefix, and the boxes of merong.exe read through Win32
+    boxes       the program's boxes, on a terminal or as windows, seen come and go
+    scenario    the whole sequence as a user sees it, written once
+    parallel    scenarios side by side
+    matrix      what a matrix of cases tried and what held, for the README
+    sanitizers  a sanitized build's reports, failing the test that saw them
+"""
