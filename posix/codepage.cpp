@@ -70,15 +70,16 @@ const char *locale_name()
 
 std::string charset_for_locale(const char *locale)
 {
+    // The C locale's character set is ASCII, which says nothing of the
+    // terminal's.
     std::string_view name = locale ? locale : "";
-    // A terminal in the C locale is taken to be UTF-8, as terminals are now.
     if (name.empty() || name == "C" || name == "POSIX")
-        return "UTF-8";
+        return "";
     // The character set as the C library has it for the locale (glibc's
     // en_US is ISO-8859-1), without touching the process's own locale.
     locale_t loaded = newlocale(LC_CTYPE_MASK, locale, nullptr);
     if (!loaded)
-        return "UTF-8"; // a locale that cannot be loaded says nothing
+        return ""; // a locale that cannot be loaded says nothing
     std::string charset = nl_langinfo_l(CODESET, loaded);
     freelocale(loaded);
     if (strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0)
@@ -88,11 +89,11 @@ std::string charset_for_locale(const char *locale)
     // know, is no use.
     iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
     if (cd == no_conversion)
-        return "UTF-8";
+        return "";
     iconv_close(cd);
     const std::string_view probe = "\x1b[?25l[ OK ] ~";
     if (utf8_to_charset(charset, probe) != probe)
-        return "UTF-8";
+        return "";
     return charset;
 }
 
@@ -135,6 +136,19 @@ std::string utf8_to_charset(const std::string &charset, std::string_view text)
     if (cd == no_conversion)
         return std::string(text);
     std::string out = convert(cd, text, "?", true);
+    iconv_close(cd);
+    return out;
+}
+
+std::string as_received(const std::string &charset, std::string_view text)
+{
+    if (charset == "UTF-8")
+        return std::string(text);
+    std::string sent = utf8_to_charset(charset, text);
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == no_conversion)
+        return std::string(text);
+    std::string out = convert(cd, sent, "?", false);
     iconv_close(cd);
     return out;
 }

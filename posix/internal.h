@@ -9,9 +9,12 @@
 
 // terminal.cpp: what the terminal can do, its size, writing to it
 
-// Writes all of bytes, through interruptions; false when it cannot.
-// Async-signal-safe.
+// Writes all of bytes, through interruptions, waiting for room on a
+// descriptor that does not block; false when it cannot. Async-signal-safe.
 bool write_all(int fd, std::string_view bytes);
+// The same, giving up after the milliseconds given: a terminal that stops
+// reading holds nobody up for longer. Async-signal-safe.
+bool write_within(int fd, std::string_view bytes, int milliseconds);
 // The size of the terminal on fd; 80x24 where it does not say.
 void terminal_size(int fd, int &cols, int &rows);
 // What writes every cell of a rectangle (counted from 0) in the colours in
@@ -32,9 +35,12 @@ struct TerminalCaps {
                                    "8";
     int colours = 8;
     bool back_colour_erase = true; // an erase fills with the background in force
+    bool mouse = true;             // clicks can be reported without getting in the way
 };
 // For the terminal TERM names, run inside GNU screen or not.
 TerminalCaps caps_for(const char *term, bool in_screen);
+// Whether GNU screen is the terminal nearest the program.
+bool in_gnu_screen();
 // For the terminal the environment names, looked up once.
 const TerminalCaps &terminal_caps();
 
@@ -57,8 +63,9 @@ bool console_is_terminal();
 // The locale name that decides text handling: LC_ALL, LC_CTYPE, then LANG.
 const char *locale_name();
 // The character set a terminal in that locale expects, as the C library
-// has it, e.g. "EUC-KR"; "UTF-8" for the C locale, for a locale that cannot
-// be loaded, and for a character set that cannot carry escape sequences.
+// has it, e.g. "UTF-8" or "EUC-KR"; "" where the locale says nothing of it:
+// the C locale, a locale that cannot be loaded, and a character set that
+// cannot carry escape sequences.
 std::string charset_for_locale(const char *locale);
 // Narrow text in a code page as UTF-8. Bytes that mean nothing in the code
 // page become U+FFFD, and control characters other than line breaks and
@@ -68,6 +75,15 @@ std::string narrow_to_utf8(unsigned codepage, std::string_view text);
 std::string ansi_to_utf8(const char *text);
 // UTF-8 text in another character set, with what it lacks approximated.
 std::string utf8_to_charset(const std::string &charset, std::string_view text);
+// UTF-8 text as a terminal reading that character set gets it: what the
+// character set lacks approximated (transliteration can make text wider:
+// "½" is " 1/2 " in ISO-8859-15), in UTF-8 again.
+std::string as_received(const std::string &charset, std::string_view text);
+
+// timing.cpp
+
+// Milliseconds on a clock that does not jump. Async-signal-safe.
+long long monotonic_ms();
 
 // The message box's front ends (msgbox.cpp chooses): each returns IDOK once
 // the box is dismissed, and 0 when it has nowhere to show it.

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,10 +36,32 @@ bool display_named()
     });
 }
 
+// Whether nobody but root and this user can have put the file at `real` (a
+// path with no link in it) where it is: it, and every folder from the root
+// down to it, owned by one of them and writable by nobody else. A sticky
+// folder (/tmp) is the exception: anyone may write there, but only the owner
+// of what is in it can move or replace that, and the next folder down is
+// held to the rule.
+bool only_ours(const std::string &real)
+{
+    const uid_t me = geteuid();
+    for (size_t end = 1;; end = real.find('/', end + 1)) {
+        std::string at = real.substr(0, end);
+        struct stat info;
+        if (lstat(at.c_str(), &info) != 0 || (info.st_uid != 0 && info.st_uid != me))
+            return false;
+        bool last = end == std::string::npos;
+        bool sticky_folder = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) && !last;
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !sticky_folder)
+            return false;
+        if (last)
+            return S_ISREG(info.st_mode);
+    }
+}
+
 // The module where it is installed in relation to the program, under
 // whatever prefix (a build tree is laid out the same way), and nowhere else:
-// not beside the program, where anyone who can write to a folder that holds
-// a copy of it could plant one.
+// not beside the program, nor anywhere another user could have planted one.
 void *load_module()
 {
     char self[PATH_MAX];
@@ -49,7 +72,10 @@ void *load_module()
     path.erase(path.rfind('/') + 1);
     path += MERONG_MODULE_DIR "/";
     path += module_name;
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    char real[PATH_MAX];
+    if (!realpath(path.c_str(), real) || !only_ours(real))
+        return nullptr;
+    return dlopen(real, RTLD_NOW | RTLD_LOCAL);
 }
 
 bool open_desktop()

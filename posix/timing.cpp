@@ -1,4 +1,6 @@
-// Sleep: at least the time asked for, on a clock that does not jump.
+// Sleep, and the time that waits are measured on: a clock that does not
+// jump.
+#include "internal.h"
 #include "windows.h"
 
 #include <errno.h>
@@ -17,4 +19,11 @@ extern "C" void Sleep(DWORD dwMilliseconds)
     // A signal that interrupts the wait does not shorten it.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
+}
+
+long long monotonic_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }

@@ -7,7 +7,6 @@
 // is dismissed, and gives the terminal back as it found it, also when a
 // signal ends or stops the process meanwhile (hold.cpp).
 #include "box.h"
-#include "codepage_table.h"
 #include "internal.h"
 #include "windows.h"
 
@@ -15,15 +14,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
-// Locales whose terminals may draw line-drawing characters two columns
-// wide: those of the East Asian code pages.
-bool east_asian(const char *locale)
-{
-    unsigned codepage = codepage_for_locale(locale);
-    return codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950;
-}
+// How long a lone Esc waits for what may follow it, before it counts as
+// the key: the rest of a sequence comes at once.
+const int escape_wait_ms = 30;
 
 // The controlling terminal, on a descriptor clear of the standard ones
 // (whatever is open), and its modes as found; -1 where there is none.
@@ -47,13 +44,13 @@ int open_terminal(termios &found)
 // more; in the terminal's character set and colours.
 class BoxDrawing {
   public:
-    BoxDrawing(std::string caption, std::string text)
-        : caption_(std::move(caption)), text_(std::move(text)),
-          charset_(charset_for_locale(locale_name())),
-          // Line-drawing characters where they take one column: in UTF-8, but
-          // not in an East Asian locale, where a terminal may give them two.
-          unicode_(charset_ == "UTF-8" && !east_asian(locale_name())), dumb_(terminal_is_dumb()),
-          caps_(terminal_caps()), alternate_(!caps_.enter_alternate.empty()),
+    // Why the box is drawn.
+    enum class Why { taken, resized, measured };
+
+    BoxDrawing(std::string caption, std::string text, Measurement &measured)
+        : caption_(std::move(caption)), text_(std::move(text)), measured_(measured),
+          dumb_(terminal_is_dumb()), caps_(terminal_caps()),
+          alternate_(!caps_.enter_alternate.empty()),
           // Around the box, the console's colours, as if it stood over it.
           console_(console_sgr())
     {
@@ -66,7 +63,7 @@ class BoxDrawing {
         if (dumb_)
             return "";
         return (alternate_ ? caps_.enter_alternate : caps_.save_position) + caps_.hide_cursor +
-               mouse_on;
+               (caps_.mouse ? mouse_on : "");
     }
 
     // What gives the terminal back, with the box drawn as it is now.
@@ -74,38 +71,64 @@ class BoxDrawing {
     {
         if (dumb_)
             return "\r\n";
-        std::string out = mouse_off + caps_.show_cursor;
+        std::string out = (caps_.mouse ? mouse_off : "") + caps_.show_cursor;
         if (alternate_)
             return out + caps_.leave_alternate + console_;
         return out + (drawn_ ? blank_box(box_, console_) : "") + caps_.restore_position + console_;
     }
 
-    // Draws the box for the terminal's size now.
-    void draw(int fd)
+    // Draws the box for the terminal's size and what is known of it now.
+    void draw(int fd, TerminalHold &hold, Why why)
     {
         if (dumb_) {
-            write_all(fd, utf8_to_charset(charset_, line_box(caption_, text_)));
+            if (why == Why::taken)
+                write_all(fd, utf8_to_charset(measured_.locales_rules().charset,
+                                              line_box(caption_, text_)));
             return;
         }
+        if (why == Why::taken)
+            drawn_ = false; // on a console given back meanwhile
+        const TextRules earlier = rules_;
+        rules_ = measured_.rules();
         int cols, rows;
         terminal_size(fd, cols, rows);
-        // Over the console: the whole of a screen of its own, or just the
-        // box's own rectangle, where an earlier one is blanked first.
+        // Over the console: the whole of a screen of its own. Without one,
+        // the box's own rectangle, where an earlier box is blanked first;
+        // and after a resize, when the terminal has moved the lines under
+        // the box as it saw fit, the whole screen, with no piece of a box.
         std::string under;
-        if (alternate_) {
+        if (alternate_ || (why == Why::resized && drawn_)) {
             under = backdrop(cols, rows, console_, caps_.back_colour_erase);
         } else if (drawn_) {
-            BoxLayout earlier = box_; // on what is left of the screen it was on
-            earlier.cols = std::min(earlier.cols, cols);
-            earlier.rows = std::min(earlier.rows, rows);
-            under = blank_box(earlier, console_);
+            BoxLayout old = box_; // on what is left of the screen it was on
+            old.cols = std::min(old.cols, cols);
+            old.rows = std::min(old.rows, rows);
+            // Drawn narrower than the terminal drew it, it reached further.
+            bool reached = rules_.ambiguous_wide && !earlier.ambiguous_wide;
+            under = blank_box(old, console_, reached ? old.width : 0);
         }
-        box_ = layout_box(caption_, text_, cols, rows);
+        const std::string caption = as_received(rules_.charset, caption_);
+        box_ = layout_box(caption, as_received(rules_.charset, text_), cols, rows,
+                          rules_.ambiguous_wide);
         drawn_ = true;
         if (!alternate_)
-            TerminalHold::set_leave(leave());
-        write_all(fd, utf8_to_charset(charset_, under + render_box(box_, caption_, unicode_,
-                                                                   caps_.colours >= 8)));
+            hold.set_leave(leave());
+        // The question to the terminal, if it is still to be asked, where the
+        // box is then drawn over it.
+        std::string question =
+            measured_.question(box_.top, box_.left, std::min(box_.width, cols - box_.left));
+        const std::string &charset = rules_.charset;
+        write_all(fd, utf8_to_charset(charset, under) + question +
+                          utf8_to_charset(charset, render_box(box_, caption, rules_.line_drawing,
+                                                              caps_.colours >= 8)));
+    }
+
+    // Draws the box again where the terminal has said otherwise than was
+    // thought of it.
+    void follow_measurement(int fd, TerminalHold &hold)
+    {
+        if (!dumb_ && measured_.rules() != rules_)
+            draw(fd, hold, Why::measured);
     }
 
     // A resize redraws a box; a line stays as it is.
@@ -115,14 +138,24 @@ class BoxDrawing {
   private:
     static constexpr const char *mouse_on = "\x1b[?1000h\x1b[?1006h";
     static constexpr const char *mouse_off = "\x1b[?1006l\x1b[?1000l";
-    const std::string caption_, text_, charset_;
-    const bool unicode_, dumb_;
+    const std::string caption_, text_;
+    Measurement &measured_;
+    const bool dumb_;
     const TerminalCaps &caps_;
     const bool alternate_;
     const std::string console_;
+    TextRules rules_ = {};
     BoxLayout box_ = {};
     bool drawn_ = false;
 };
+
+// The earlier of a timeout in milliseconds (-1 for none) and one left
+// until a deadline.
+int sooner(int timeout, long long deadline)
+{
+    int left = static_cast<int>(std::max(0LL, deadline - monotonic_ms()));
+    return timeout < 0 ? left : std::min(timeout, left);
+}
 
 } // namespace
 
@@ -133,43 +166,91 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
     int fd = open_terminal(found);
     if (fd < 0)
         return 0;
-    BoxDrawing drawing(caption, text);
+    Measurement &measured = measurement();
+    BoxDrawing drawing(caption, text, measured);
     TerminalHold hold(fd, found, drawing.enter(), drawing.leave());
 
-    // Read until dismissed, drawing the box anew after a stop or a resize.
+    // Read until dismissed, drawing the box anew after a stop or a resize,
+    // and where the terminal answers otherwise than was thought. Once
+    // dismissed, answers still on their way are read before the terminal
+    // goes back to the console, where they would be echoed.
     std::string pending;
-    BoxTarget pressed = BoxTarget::none;
-    for (bool first = true;; first = false) {
-        TerminalHold::Taking taking = TerminalHold::take_when_due(first);
-        if (taking == TerminalHold::Taking::impossible)
-            return 0;
-        bool again = taking == TerminalHold::Taking::taken;
-        if (TerminalHold::resized() && drawing.follows_size())
-            again = true;
-        if (again) {
-            drawing.draw(fd);
-            pressed = BoxTarget::none;
+    BoxReading reading;
+    bool dismissed = false;
+    long long escape_since = -1; // when a lone Esc came, while it waits
+    // What the terminal sent, read in order; with `answers_only`, what came
+    // while the box was away, of which only the answers still count.
+    auto take_in = [&](std::string_view in, bool answers_only) {
+        pending.append(in);
+        for (;;) {
+            size_t used;
+            BoxInput input = box_input(pending, drawing.layout(), &used, &reading);
+            if (input == BoxInput::incomplete)
+                break;
+            pending.erase(0, used);
+            if (input == BoxInput::report) {
+                measured.answer(reading.reported_column);
+                if (!dismissed && !measured.awaiting())
+                    drawing.follow_measurement(fd, hold);
+            } else if (input == BoxInput::dismiss && !answers_only) {
+                dismissed = true;
+            }
         }
-        int ready = hold.wait(pending == "\x1b");
-        if (ready < 0 && errno == EINTR)
+        if (answers_only)
+            pending.clear();
+        TerminalHold::expect_answers(measured.answers_left(), measured.deadline());
+    };
+    for (bool first = true;; first = false) {
+        TerminalHold::Due due = hold.due(first);
+        if (due == TerminalHold::Due::impossible)
+            return 0;
+        if (due == TerminalHold::Due::taken)
+            take_in(hold.read_meanwhile(), true);
+        if (dismissed && (due == TerminalHold::Due::taken || !measured.awaiting()))
+            return IDOK;
+        if (due == TerminalHold::Due::taken) {
+            drawing.draw(fd, hold, BoxDrawing::Why::taken);
+            reading.pressed = BoxTarget::none;
+        } else if (due == TerminalHold::Due::resized && drawing.follows_size() && !dismissed) {
+            drawing.draw(fd, hold, BoxDrawing::Why::resized);
+            reading.pressed = BoxTarget::none;
+        }
+        TerminalHold::expect_answers(measured.answers_left(), measured.deadline());
+
+        int timeout = -1;
+        if (escape_since >= 0)
+            timeout = sooner(timeout, escape_since + escape_wait_ms);
+        if (measured.awaiting())
+            timeout = sooner(timeout, measured.deadline());
+        int ready = hold.wait(timeout);
+        if (ready < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (ready == 0)
-            return IDOK; // a lone Esc
+        if (ready < 0)
+            return 0;
+        if (ready == 0) {
+            if (measured.awaiting() && measured.time_left() == 0) {
+                measured.give_up();
+                TerminalHold::expect_answers(0, 0);
+                if (!dismissed)
+                    drawing.follow_measurement(fd, hold);
+            }
+            if (escape_since >= 0 && monotonic_ms() >= escape_since + escape_wait_ms) {
+                pending.clear(); // a lone Esc: the key
+                escape_since = -1;
+                dismissed = true;
+            }
+            continue;
+        }
         char buffer[256];
-        ssize_t n = ready > 0 ? read(fd, buffer, sizeof buffer) : -1;
+        ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             return 0; // the terminal is gone
-        pending.append(buffer, static_cast<size_t>(n));
-        for (;;) {
-            size_t used;
-            BoxInput input = box_input(pending, drawing.layout(), &used, &pressed);
-            if (input == BoxInput::incomplete)
-                break;
-            pending.erase(0, used);
-            if (input == BoxInput::dismiss)
-                return IDOK;
-        }
+        take_in(std::string_view(buffer, static_cast<size_t>(n)), false);
+        if (pending != "\x1b")
+            escape_since = -1;
+        else if (escape_since < 0)
+            escape_since = monotonic_ms();
     }
 }

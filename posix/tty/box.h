@@ -1,10 +1,12 @@
 // The message box drawn on the terminal: the seams between its files.
 //
-//   layout.cpp  how wide text is, and where the box and its parts go
-//   render.cpp  the box as the escape sequences that draw it
-//   input.cpp   what the keys and clicks the terminal sends do to it
-//   hold.cpp    the terminal taken from the console and given back
-//   box.cpp     the box itself: shown, drawn again, waited on
+//   width.cpp    how many columns text takes
+//   measure.cpp  what the terminal does with text, asked of it once a run
+//   layout.cpp   where the box and its parts go
+//   render.cpp   the box as the escape sequences that draw it
+//   input.cpp    what the keys and clicks the terminal sends do to it
+//   hold.cpp     the terminal taken from the console and given back
+//   box.cpp      the box itself: shown, drawn again, waited on
 #ifndef MERONG_TTY_BOX_H
 #define MERONG_TTY_BOX_H
 
@@ -16,25 +18,81 @@
 #include <string_view>
 #include <vector>
 
-// layout.cpp
+// width.cpp
 
 // Decodes the UTF-8 character at text[i] and moves i past it.
 char32_t next_char(std::string_view text, size_t &i);
-// Columns a character takes on a terminal: 0, 1 or 2.
-int char_width(char32_t c);
+// Columns a character takes on a terminal: 0, 1 or 2. Characters of
+// ambiguous width take two where the terminal draws them so.
+int char_width(char32_t c, bool ambiguous_wide = false);
 // Columns UTF-8 text takes on a terminal.
-int text_width(std::string_view utf8);
+int text_width(std::string_view utf8, bool ambiguous_wide = false);
+
+// measure.cpp
+
+// How the terminal shows text.
+struct TextRules {
+    std::string charset; // what it reads: "UTF-8", or another that iconv knows
+    bool line_drawing;   // it draws the frame's line-drawing characters one column wide
+    bool ambiguous_wide; // it draws characters of ambiguous width two columns wide
+    bool operator==(const TextRules &) const = default;
+};
+
+// What the terminal does with text: guessed from the locale at first, then
+// asked of the terminal itself, as editors do. The question goes out with a
+// box (a character in doubt written, then where the cursor went asked for),
+// and the answers come back among the keys. Where none comes in time, the
+// locale decides for good. One a run: see measurement().
+class Measurement {
+  public:
+    explicit Measurement(const char *locale);
+    // What is known now. Until it is known whether the terminal reads
+    // UTF-8, text goes out as plain ASCII, which every terminal reads alike.
+    TextRules rules() const;
+    // What the locale says, for a terminal that cannot be asked.
+    TextRules locales_rules() const;
+    // The question, written at a cell the box then draws over, `room`
+    // columns from the right edge; "" where it has been asked, or there is
+    // no room for it. Once asked, answers are awaited.
+    std::string question(int row, int column, int room);
+    // Whether answers are awaited: how many, and until when (on
+    // monotonic_ms()'s clock).
+    bool awaiting() const;
+    int answers_left() const;
+    long long deadline() const { return deadline_; }
+    int time_left() const;
+    // An answer: the column the cursor reported, counted from 1. Whatever
+    // cannot be an answer to the question is passed over.
+    void answer(int column);
+    // No answer in time: the locale decides.
+    void give_up();
+
+  private:
+    enum class State { unasked, awaiting, answered, silent };
+    State state_ = State::unasked;
+    const std::string locale_charset_; // "" where the locale names none
+    const bool east_asian_;
+    int answers_ = 0, base_ = 0; // answers so far; the column the question was asked at
+    bool utf8_ = false, wide_ = false;
+    long long deadline_ = 0;
+};
+// The run's measurement, from the environment's locale.
+Measurement &measurement();
+
+// layout.cpp
 
 // A message box laid out on a terminal of cols x rows cells, in cells
 // counted from 0. A box larger than the terminal is cut at its edges.
 struct BoxLayout {
     int cols, rows;
+    bool ambiguous_wide; // as the terminal draws characters of ambiguous width
     int left, top, width, height;
     std::vector<std::string> lines;         // the text, broken to fit
     int ok_row, ok_left, ok_right;          // the OK button: [ok_left, ok_right)
     int close_row, close_left, close_right; // the close mark
 };
-BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, int rows);
+BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, int rows,
+                     bool ambiguous_wide = false);
 // A caption as the title bar shows it: one line, its tabs and line feeds
 // spaces.
 std::string caption_line(std::string caption);
@@ -43,10 +101,11 @@ std::string caption_line(std::string caption);
 
 // The box's rows, each where it goes, drawn in line-drawing characters or
 // ASCII, in colours or in reverse video.
-std::string render_box(const BoxLayout &box, std::string_view caption, bool unicode, bool colours);
+std::string render_box(const BoxLayout &box, std::string_view caption, bool line_drawing,
+                       bool colours);
 // The cells the box covers, painted in the console's colours (`console`, an
-// SGR sequence).
-std::string blank_box(const BoxLayout &box, const std::string &console);
+// SGR sequence), `extra` columns wider on the right.
+std::string blank_box(const BoxLayout &box, const std::string &console, int extra = 0);
 // The whole screen in the console's colours: erased where an erase fills
 // with the colours in force, every cell painted where it does not.
 std::string backdrop(int cols, int rows, const std::string &console, bool erase_fills);
@@ -57,17 +116,27 @@ std::string line_box(std::string_view caption, std::string_view text);
 
 // What a chunk of terminal input does to a box laid out as given: the keys
 // and the sequence at its start, *used bytes of it. A click is a press and a
-// release on the same button of the box; `pressed` keeps where the press
-// was, from one call to the next.
-enum class BoxInput { none, dismiss, incomplete };
+// release on the same button of the box; where the press was is kept from
+// one call to the next. A cursor position report is an answer to the
+// measurement's question, never a key.
+enum class BoxInput { none, dismiss, report, incomplete };
 enum class BoxTarget { none, ok, close };
-BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxTarget *pressed);
+struct BoxReading {
+    BoxTarget pressed = BoxTarget::none;
+    int reported_column = 0; // of the last report
+};
+BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxReading *reading);
 
 // hold.cpp
 
 // The terminal in the box's hands, from construction to destruction: its
 // modes as found are kept and the box's own set, and every signal that
 // would end or stop the process while the box is up gives it back first.
+//
+// The loop that waits for keys acts on stops, continues and resizes: these
+// are held back everywhere but in the wait, so that none lands between the
+// check of what is due and the wait; anything that ends the process comes
+// through at any time.
 class TerminalHold {
   public:
     // fd: the terminal, with its modes as found; enter and leave: what takes
@@ -79,24 +148,30 @@ class TerminalHold {
 
     // What gives the screen back from now on (a box drawn over the console
     // blanks its own cells).
-    static void set_leave(std::string leave);
+    void set_leave(std::string leave);
 
-    // Takes the terminal at first and again after a stop, and only in the
-    // foreground. From the background, touching the terminal stops the
-    // process (SIGTTOU), as it does any process, until it is continued; a
-    // process that nothing can continue (its group orphaned) gets EIO, and
-    // no box.
-    enum class Taking { not_due, taken, impossible };
-    static Taking take_when_due(bool first);
-    // Whether the terminal was resized since this was last asked.
-    static bool resized();
-    // Waits for input, or for a lone Esc to be followed within a moment;
-    // what ppoll says.
-    int wait(bool lone_escape) const;
+    // What is due before the next wait: the terminal taken, at first and
+    // again after a stop, and only in the foreground; or the box drawn
+    // again for a new size. From the background, touching the terminal
+    // stops the process (SIGTTOU), as it does any process, until it is
+    // continued; a process that nothing can continue (its group orphaned)
+    // gets EIO, and no box.
+    enum class Due { nothing, taken, resized, impossible };
+    Due due(bool first);
+    // Answers the terminal owes: `count` of them, until `until` (on
+    // monotonic_ms()'s clock); 0, none. Whatever gives the terminal back
+    // waits for them first, so that they never reach the console.
+    static void expect_answers(int count, long long until);
+    // What was read from the terminal meanwhile, while it was given back.
+    std::string read_meanwhile();
+    // Waits for input, up to timeout_ms (-1: no limit), letting the signals
+    // the box acts on through; what ppoll says.
+    int wait(int timeout_ms) const;
 
   private:
     sigset_t outside_; // the program's own mask
-    sigset_t waiting_; // the mask while waiting for a key
+    sigset_t waiting_; // while waiting: every signal the box handles comes through
+    sigset_t working_; // otherwise: stops, continues and resizes held back
 };
 
 #endif

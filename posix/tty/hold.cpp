@@ -5,30 +5,45 @@
 #include "internal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
 
 // The terminal while the box holds it, where a signal handler can reach it.
-// Handlers touch it with async-signal-safe calls only (write, tcsetattr,
-// sigaction, sigprocmask, raise).
+// Handlers touch it with async-signal-safe calls only (write, poll,
+// tcgetpgrp, tcsetattr, sigaction, sigprocmask, raise).
 struct Held {
     int fd = -1;
     termios found, box_modes;
     // What takes the screen into the box and out of it. Changed only while
     // every signal is blocked, so that no handler reads it half changed.
     std::string enter, leave;
+    // Taken while the process was not in the foreground (it does not stop
+    // for that): its modes are given back wherever the process is.
+    bool taken_in_background = false;
 };
 Held held;
 // Set by the handlers, taken by the loop. Lock-free, so safe in a handler;
 // read and cleared in one step, so that no signal is lost in between.
 std::atomic<bool> in_box_modes{false}; // the terminal is the box's: to be given back
-std::atomic<bool> resized{false};      // the box is to be drawn anew
+std::atomic<bool> was_resized{false};  // the box is to be drawn anew
 std::atomic<bool> continued{false};    // back from a stop: taken again, drawn anew
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Answers the terminal owes the box (measure.cpp): how many, and until when
+// they are waited for. A handler that gives the terminal back waits for them
+// first, while its modes still keep them from being echoed, so that they
+// never reach the shell; what it reads meanwhile is kept for the box.
+std::atomic<int> answers_due{0};
+std::atomic<long long> answers_until{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
+char read_early[256];
+std::atomic<size_t> read_early_size{0};
 
 // What the box does with a signal while it is up. Any signal whose default
 // action ends the process gives the terminal back first (the fatal ones too);
@@ -38,24 +53,60 @@ const int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIG
                               SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// What the loop acts on: held back but in the wait.
+const int loop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
+
+// How long the screen's way back may take to go out. A terminal that does
+// not read (a stalled link, output held by flow control) must not keep a
+// process that is being ended from ending.
+const int leave_wait_ms = 1000;
 
 struct sigaction previous[NSIG];
 bool ours[NSIG]; // a handler of the box's own is in place
+
+// Reads the answers still due, for as long as they are waited for.
+// Async-signal-safe.
+void read_answers_due()
+{
+    size_t size = read_early_size;
+    for (int due = answers_due; due > 0 && size < sizeof read_early;) {
+        long long left = answers_until - monotonic_ms();
+        pollfd input = {held.fd, POLLIN, 0};
+        if (left <= 0 || poll(&input, 1, static_cast<int>(left)) <= 0)
+            break;
+        ssize_t n = read(held.fd, read_early + size, sizeof read_early - size);
+        if (n <= 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        for (ssize_t i = 0; i < n; i++)
+            due -= read_early[size + static_cast<size_t>(i)] == 'R'; // a report's last byte
+        size += static_cast<size_t>(std::max<ssize_t>(n, 0));
+    }
+    read_early_size = size;
+    answers_due = 0;
+}
 
 // Async-signal-safe.
 void give_back()
 {
     if (!in_box_modes.exchange(false))
         return;
-    write_all(held.fd, held.leave);
-    tcsetattr(held.fd, TCSANOW, &held.found);
+    read_answers_due();
+    // The box's screen, cursor and mouse state are the box's to undo, always.
+    write_within(held.fd, held.leave, leave_wait_ms);
+    // The modes only while the terminal is still the process's: when the
+    // process was stopped with others (a make or a script that runs it),
+    // the shell may have taken the terminal back already, and set its own.
+    if (tcgetpgrp(held.fd) == getpgrp() || held.taken_in_background)
+        tcsetattr(held.fd, TCSANOW, &held.found);
 }
 
-// Marked first, so that a signal that lands while the terminal is being
-// taken gives back what was taken so far.
-void take()
+// Marked first, so that a signal that ends the process while the terminal
+// is being taken gives back what was taken so far.
+void take(bool in_background)
 {
+    held.taken_in_background = in_background;
     in_box_modes = true;
+    // Keys typed before the box was there are not for it.
     tcsetattr(held.fd, TCSAFLUSH, &held.box_modes);
     write_all(held.fd, held.enter);
 }
@@ -97,7 +148,7 @@ void on_ending(int signal)
 
 void on_resize(int)
 {
-    resized = true;
+    was_resized = true;
 }
 
 // Ctrl+Z, or a background read or write of the terminal: the terminal is
@@ -155,11 +206,9 @@ void restore_handlers()
     }
 }
 
-// Whether the process may use the terminal: it is in the foreground, or it
-// would not be stopped for using it from the background (SIGTTOU ignored).
-bool may_take(int fd)
+bool in_foreground(int fd)
 {
-    return tcgetpgrp(fd) == getpgrp() || !ours[SIGTTOU];
+    return tcgetpgrp(fd) == getpgrp();
 }
 
 } // namespace
@@ -169,30 +218,34 @@ TerminalHold::TerminalHold(int fd, const termios &found, std::string enter, std:
     held.fd = fd;
     held.found = found;
     held.box_modes = found;
-    // Keys one at a time, not echoed; Ctrl+C and the like still signal.
+    // Keys one at a time, not echoed; Ctrl+C and the like still signal. A
+    // carriage return still reads as a line feed: after a stop that could
+    // not be caught (SIGSTOP), a shell that keeps the modes it finds reads
+    // the next command right, though it is not echoed.
     held.box_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    held.box_modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    held.box_modes.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR);
     held.box_modes.c_cc[VMIN] = 1;
     held.box_modes.c_cc[VTIME] = 0;
     held.enter = std::move(enter);
     held.leave = std::move(leave);
+    // Writes wait in poll(), where a signal that ends the process comes
+    // through, and the way back waits there for a while only. (This
+    // descriptor is the box's own: nobody else's terminal changes.)
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     // Until all the handlers are in place, none runs.
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &outside_);
     install_handlers();
-    // While waiting for a key, every signal the box handles comes through;
-    // the others stay as the program had them.
     waiting_ = outside_;
     for (int signal = 1; signal < NSIG; signal++)
         if (ours[signal])
             sigdelset(&waiting_, signal);
-    // While drawing, a resize waits for the wait (the box is drawn again
-    // then); anything that ends or stops the process does not.
-    sigset_t running = waiting_;
-    sigaddset(&running, SIGWINCH);
-    sigprocmask(SIG_SETMASK, &running, nullptr);
+    working_ = waiting_;
+    for (int signal : loop_signals)
+        sigaddset(&working_, signal);
+    sigprocmask(SIG_SETMASK, &working_, nullptr);
 }
 
 TerminalHold::~TerminalHold()
@@ -211,34 +264,55 @@ TerminalHold::~TerminalHold()
 
 void TerminalHold::set_leave(std::string leave)
 {
-    sigset_t all, was;
+    sigset_t all;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &was);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
     held.leave = std::move(leave);
-    sigprocmask(SIG_SETMASK, &was, nullptr);
+    sigprocmask(SIG_SETMASK, &working_, nullptr);
 }
 
-TerminalHold::Taking TerminalHold::take_when_due(bool first)
+TerminalHold::Due TerminalHold::due(bool first)
 {
     if (!first && !continued.exchange(false))
-        return Taking::not_due;
-    while (!may_take(held.fd)) {
-        if (tcsetattr(held.fd, TCSANOW, &held.found) != 0 && errno == EIO)
-            return Taking::impossible;
-        continued = false;
+        return was_resized.exchange(false) ? Due::resized : Due::nothing;
+    // From the background, wait to be brought to the foreground: touching
+    // the terminal stops the process (SIGTTOU) until it is continued, with
+    // the stops let through for that while.
+    bool stops_on_background = ours[SIGTTOU];
+    while (stops_on_background && !in_foreground(held.fd)) {
+        sigprocmask(SIG_SETMASK, &waiting_, nullptr);
+        int touched = tcsetattr(held.fd, TCSANOW, &held.found);
+        int error = errno;
+        sigprocmask(SIG_SETMASK, &working_, nullptr);
+        if (touched != 0 && error == EIO)
+            return Due::impossible;
     }
-    take();
-    return Taking::taken;
+    continued = false;
+    was_resized = false; // drawn for the size it has now
+    take(!in_foreground(held.fd));
+    return Due::taken;
 }
 
-bool TerminalHold::resized()
+void TerminalHold::expect_answers(int count, long long until)
 {
-    return ::resized.exchange(false);
+    answers_until = until;
+    answers_due = count;
 }
 
-int TerminalHold::wait(bool lone_escape) const
+std::string TerminalHold::read_meanwhile()
+{
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    std::string early(read_early, read_early_size);
+    read_early_size = 0;
+    sigprocmask(SIG_SETMASK, &working_, nullptr);
+    return early;
+}
+
+int TerminalHold::wait(int timeout_ms) const
 {
     pollfd poll_tty = {held.fd, POLLIN, 0};
-    timespec escape_wait = {0, 30 * 1000000L};
-    return ppoll(&poll_tty, 1, lone_escape ? &escape_wait : nullptr, &waiting_);
+    timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    return ppoll(&poll_tty, 1, timeout_ms < 0 ? nullptr : &timeout, &waiting_);
 }

@@ -1,6 +1,7 @@
 // What the keys and clicks a terminal sends do to a box: Enter, Space and
-// Esc dismiss it, and so does a click on one of its buttons; every other key
-// and sequence is read whole and passed over.
+// Esc dismiss it, and so does a click on one of its buttons; a cursor
+// position report answers the box's question to the terminal; every other
+// key and sequence is read whole and passed over.
 #include "box.h"
 
 #include <algorithm>
@@ -81,9 +82,31 @@ BoxInput mouse_report(std::string_view in, const BoxLayout &box, size_t *used, B
     return clicked ? BoxInput::dismiss : BoxInput::none;
 }
 
+// "\e[row;columnR", a cursor position report, from the parameters and
+// final byte of a control sequence.
+bool cursor_report(std::string_view parameters, char final, int *column)
+{
+    size_t semicolon = parameters.find(';');
+    if (final != 'R' || semicolon == std::string_view::npos || semicolon == 0 ||
+        semicolon + 1 == parameters.size())
+        return false;
+    int value = 0;
+    for (size_t i = 0; i < parameters.size(); i++) {
+        char c = parameters[i];
+        if (i == semicolon)
+            continue;
+        if (c < '0' || c > '9')
+            return false;
+        if (i > semicolon)
+            value = std::min(value * 10 + (c - '0'), 100000);
+    }
+    *column = value;
+    return true;
+}
+
 } // namespace
 
-BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxTarget *pressed)
+BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxReading *reading)
 {
     *used = 1;
     if (in.empty())
@@ -116,14 +139,16 @@ BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxT
         return BoxInput::none;
     }
     if (in.size() >= 3 && (in[2] == '<' || in[2] == 'M'))
-        return mouse_report(in, box, used, pressed);
+        return mouse_report(in, box, used, &reading->pressed);
     // Any other control sequence: parameters and intermediates, then a final
     // byte. Anything else cuts it short, and is read as a key of its own.
     for (size_t i = 2; i < in.size(); i++) {
         unsigned char b = static_cast<unsigned char>(in[i]);
         if (b >= 0x40 && b <= 0x7E) {
             *used = i + 1;
-            return BoxInput::none;
+            return cursor_report(in.substr(2, i - 2), in[i], &reading->reported_column)
+                       ? BoxInput::report
+                       : BoxInput::none;
         }
         if (b < 0x21 || b > 0x3F || i >= longest_sequence) {
             *used = i;

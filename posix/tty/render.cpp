@@ -27,7 +27,10 @@ const Glyphs ascii_glyphs = {"+", "+", "+", "+", "-", "|"};
 // One row of the box, cell by cell, cut at the terminal's right edge.
 class Row {
   public:
-    Row(int left, int cols) : column_(left), cols_(cols) {}
+    Row(int left, int cols, bool ambiguous_wide)
+        : column_(left), cols_(cols), ambiguous_wide_(ambiguous_wide)
+    {
+    }
     // Adds text up to the column stop at most.
     void add(const char *sgr, std::string_view text, int stop = INT_MAX)
     {
@@ -37,7 +40,7 @@ class Row {
         }
         for (size_t i = 0; i < text.size();) {
             size_t start = i;
-            int w = char_width(next_char(text, i));
+            int w = char_width(next_char(text, i), ambiguous_wide_);
             if (column_ + w > std::min(cols_, stop))
                 return;
             out_.append(text.substr(start, i - start));
@@ -56,21 +59,23 @@ class Row {
     std::string out_;
     const char *sgr_ = nullptr;
     int column_, cols_;
+    bool ambiguous_wide_;
 };
 
 } // namespace
 
-std::string render_box(const BoxLayout &box, std::string_view caption, bool unicode, bool colours)
+std::string render_box(const BoxLayout &box, std::string_view caption, bool line_drawing,
+                       bool colours)
 {
     const Style &style = colours ? colour_style : mono_style;
-    const Glyphs &g = unicode ? unicode_glyphs : ascii_glyphs;
+    const Glyphs &g = line_drawing ? unicode_glyphs : ascii_glyphs;
     int inner = box.width - 2;
     std::string out;
     for (int r = 0; r < box.height; r++) {
         int y = box.top + r;
         if (y >= box.rows)
             break;
-        Row row(box.left, box.cols);
+        Row row(box.left, box.cols, box.ambiguous_wide);
         if (r == 0) {
             row.add(style.title, g.top_left);
             row.add(style.title, " ");
@@ -105,9 +110,10 @@ std::string render_box(const BoxLayout &box, std::string_view caption, bool unic
     return out;
 }
 
-std::string blank_box(const BoxLayout &box, const std::string &console)
+std::string blank_box(const BoxLayout &box, const std::string &console, int extra)
 {
-    return console + paint_cells(box.top, box.left, std::min(box.width, box.cols - box.left),
+    return console + paint_cells(box.top, box.left,
+                                 std::min(box.width + extra, box.cols - box.left),
                                  std::min(box.height, box.rows - box.top));
 }
 

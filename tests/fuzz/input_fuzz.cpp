@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t chunk = 1 + data[2] % 64;
     std::string_view in(reinterpret_cast<const char *>(data + 3), size - 3);
     std::string pending;
-    BoxTarget pressed = BoxTarget::none;
+    BoxReading reading;
     for (size_t at = 0; at < in.size(); at += chunk) {
         pending.append(in.substr(at, chunk));
         for (;;) {
             size_t used = 0;
-            BoxInput input = box_input(pending, box, &used, &pressed);
+            BoxInput input = box_input(pending, box, &used, &reading);
             if (input == BoxInput::incomplete) {
                 CHECK(pending.size() <= 32);
                 CHECK(pending[0] == '\x1b');
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             CHECK(used >= 1 && used <= pending.size());
             pending.erase(0, used);
             if (input == BoxInput::dismiss)
-                pressed = BoxTarget::none; // the next box
+                reading = {}; // the next box
             if (pending.empty())
                 break;
         }

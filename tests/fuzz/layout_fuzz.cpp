@@ -36,18 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 3)
         return 0;
     int cols = 1 + data[0] % 120, rows = 1 + data[1] % 40;
-    bool unicode = data[2] & 1, colours = data[2] & 2;
-    // Caption and text as the box gets them: UTF-8, read from a code page.
+    bool line_drawing = data[2] & 1, colours = data[2] & 2, ambiguous_wide = data[2] & 4;
+    // Caption and text as the box gets them: UTF-8, read from a code page
+    // (949's Korean, or 1252's Latin letters, of which many are ambiguous).
+    unsigned codepage = data[2] & 8 ? 1252 : 949;
     std::string_view rest(reinterpret_cast<const char *>(data + 3), size - 3);
     size_t split = rest.find('\0');
-    std::string caption = caption_line(narrow_to_utf8(949, rest.substr(0, split)));
+    std::string caption = caption_line(narrow_to_utf8(codepage, rest.substr(0, split)));
     std::string text =
-        split == std::string_view::npos ? "" : narrow_to_utf8(949, rest.substr(split + 1));
+        split == std::string_view::npos ? "" : narrow_to_utf8(codepage, rest.substr(split + 1));
 
-    BoxLayout box = layout_box(caption, text, cols, rows);
+    BoxLayout box = layout_box(caption, text, cols, rows, ambiguous_wide);
     CHECK(broken_layout(box, cols).empty());
 
-    for (const std::string &row : rows_drawn(render_box(box, caption, unicode, colours)))
-        CHECK(text_width(row) == box.width);
+    for (const std::string &row : rows_drawn(render_box(box, caption, line_drawing, colours)))
+        CHECK(text_width(row, ambiguous_wide) == box.width);
     return 0;
 }

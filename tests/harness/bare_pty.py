@@ -16,11 +16,13 @@ ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "ko_KR.UTF-8"}
 
 
 class PtyRun:
-    """One run of a program on a fresh 80x24 pseudo-terminal. The terminal's
-    modes are taken before the program starts (`modes_before`): whatever the
-    program does to them, that is how it found them."""
+    """One run of a program on a fresh pseudo-terminal, 80x24 unless said
+    otherwise. The terminal's modes are taken before the program starts
+    (`modes_before`): whatever the program does to them, that is how it
+    found them. A Ctrl+C typed on it keeps what the program wrote and the
+    test has not read yet (NOFLSH), so that a test sees all of it."""
 
-    def __init__(self, argv, env):
+    def __init__(self, argv, env, cols=80, rows=24):
         self.data = bytearray()
         go_read, go_write = os.pipe()
         # Closed by the exec (or by the child's end): then the program runs.
@@ -43,7 +45,11 @@ class PtyRun:
                 os._exit(127)
         os.close(go_read)
         os.close(exec_write)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        # (The master's modes are the terminal's: the slave's.)
+        modes = termios.tcgetattr(self.fd)
+        modes[3] |= termios.NOFLSH
+        termios.tcsetattr(self.fd, termios.TCSANOW, modes)
         self.modes_before = termios.tcgetattr(self.fd)
         self.start = time.monotonic()
         os.write(go_write, b"x")

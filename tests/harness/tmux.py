@@ -7,6 +7,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import termios
 import time
 import unicodedata
 
@@ -16,9 +17,11 @@ from harness.wait import POLL, wait_for
 # Runs the command once the test says go, after a prompt of its own, and
 # notes its exit status and the terminal's modes before and after. The trap
 # keeps this shell alive through the Ctrl+C or Ctrl+\ meant for the program;
-# the program itself gets the default actions back.
+# the program itself gets the default actions back. A Ctrl+C typed keeps
+# what the program wrote and tmux has not read yet (noflsh).
 WRAPPER = r"""
 trap : INT QUIT
+stty noflsh
 stty -g > before
 printf 'prompt> '
 while [ ! -e go ]; do sleep 0.01; done
@@ -173,6 +176,20 @@ class Tmux:
     def screen(self):
         return Screen(self.tmux("capture-pane", "-p", "-e"), self.cols, self.rows)
 
+    def tty_modes(self):
+        """The modes of the pane's terminal now, as termios has them."""
+        fd = os.open(self.display("#{pane_tty}"), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return termios.tcgetattr(fd)
+        finally:
+            os.close(fd)
+
+    def shell_has_the_terminal(self):
+        """Whether the shell of the pane is in the foreground of its terminal."""
+        with open(f"/proc/{self.display('#{pane_pid}')}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return fields[2] == fields[5]  # its process group, the terminal's
+
     def cursor(self):
         x, y = self.display("#{cursor_x} #{cursor_y}").split()
         return int(x), int(y)
@@ -248,13 +265,16 @@ class Tmux:
         self.close()
 
 
-def in_bash(env):
-    """A Tmux with an interactive bash, where a user has started the
-    program, as one does, from its prompt: job control is bash's."""
-    term = Tmux("exec env PS1='$ ' bash --norc --noprofile -i", env=env, started=False)
+SHELLS = {"bash": "bash --norc --noprofile -i", "dash": "dash -i"}
+
+
+def in_shell(env, shell="bash", command='"$MERONG"'):
+    """A Tmux with an interactive shell, where a user has typed `command` at
+    its prompt, as one does: job control is the shell's."""
+    term = Tmux(f"exec env PS1='$ ' {SHELLS[shell]}", env=env, started=False)
     try:
-        wait_for("bash's prompt", lambda: term.screen().find("$"))
-        term.send('"$MERONG"', "Enter")
+        wait_for(f"{shell}'s prompt", lambda: term.screen().find("$"))
+        term.send(command, "Enter")
         term.wait_program()
     except BaseException:
         term.close()

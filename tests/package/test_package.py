@@ -14,6 +14,7 @@ from harness.boxes import DesktopBoxes, TerminalBoxes
 from harness.program import GREETING_UTF8
 from harness.scenario import run_to_taunting
 from harness.tmux import Tmux
+from harness.wait import wait_for
 from harness.xserver import Xvfb
 
 BUILD = os.environ.get("MERONG_BUILD", "")
@@ -71,25 +72,50 @@ class Installed(unittest.TestCase):
             DesktopBoxes(x).wait(1, GREETING_UTF8["ko"])
             self.assertNotIn(b"\x1b[?1049h", term.output())
 
-    def test_a_module_planted_beside_the_program_is_not_loaded(self):
-        # A copy of the program in a folder anyone can write to: a module
-        # put beside it is never loaded; without its own, boxes are drawn
-        # on the terminal.
+    def test_the_desktop_module_only_from_where_no_other_user_could_plant_one(self):
+        # A copy of the program, and a module of the tests' own where the
+        # program looks for one, or beside it; the module says when it is
+        # loaded. Where it is not, boxes are drawn on the terminal.
+        cases = {
+            # name: (mode of the copy's folder, who owns lib/merong, beside, loaded)
+            "a tree of this user's under /tmp": (0o700, None, False, True),
+            "beside the program": (0o777, None, True, False),
+            "a tree anyone can write to": (0o777, None, False, False),
+            "a sticky folder of its own, as /tmp is": (0o1777, None, False, True),
+            "another user's lib/merong": (0o755, 65534, False, False),
+        }
+        for name, (mode, owner, beside, loaded) in cases.items():
+            with self.subTest(case=name):
+                if owner is not None and os.geteuid() != 0:
+                    self.skipTest("only root can give a folder to another user")
+                self.plant_and_run(mode, owner, beside, loaded)
+
+    def plant_and_run(self, mode, owner, beside, loaded):
         folder = tempfile.mkdtemp(prefix="merong-planted-")
         self.addCleanup(shutil.rmtree, folder)
-        shutil.copy(self.merong, folder)
+        os.makedirs(os.path.join(folder, "games"))
+        modules = os.path.join(folder, "lib", "merong")
+        os.makedirs(modules)
+        shutil.copy(self.merong, os.path.join(folder, "games"))
         marker = os.path.join(folder, "loaded")
-        planted = os.path.join(folder, "merong-gtk.c")
-        with open(planted, "w") as f:
+        source = os.path.join(folder, "merong-gtk.c")
+        with open(source, "w") as f:
             f.write('#include <stdio.h>\n__attribute__((constructor)) static void at_load(void)'
                     f' {{ fclose(fopen("{marker}", "w")); }}\n'
                     'int merong_desktop_open(void) { return 1; }\n'
                     'void merong_desktop_message_box(const char *c, const char *t) {}\n')
-        run("cc", "-shared", "-fPIC", "-o", os.path.join(folder, "merong-gtk.so"), planted)
-        with Xvfb() as x, Tmux(env=dict(KOREAN, MERONG=os.path.join(folder, "merong"),
-                                            **x.env())) as term:
-            TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
-        self.assertFalse(os.path.exists(marker))
+        module = os.path.join(folder, "games" if beside else "lib/merong", "merong-gtk.so")
+        run("cc", "-shared", "-fPIC", "-o", module, source)
+        if owner is not None:
+            os.chown(modules, owner, owner)
+        os.chmod(folder, mode)
+        with Xvfb() as x, Tmux(env=dict(KOREAN, MERONG=os.path.join(folder, "games", "merong"),
+                                        **x.env())) as term:
+            if loaded:
+                wait_for("the module loaded", lambda: os.path.exists(marker))
+            else:
+                TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
+        self.assertEqual(os.path.exists(marker), loaded)
 
 
 def dpkg_shlibdeps(field, binary):

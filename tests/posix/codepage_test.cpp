@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "locales.h"
 
 #include <gtest/gtest.h>
 
@@ -34,34 +35,9 @@ TEST(Codepage, LocaleVariablesInTheirOrder)
     unsetenv("LANG");
 }
 
-// Locales made for the test in a folder of its own (LOCPATH): a machine may
-// have none but C.
-class Locales : public testing::Test {
-  protected:
-    static void SetUpTestSuite()
-    {
-        char folder[] = "/tmp/merong-locales-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
-        for (const char *made : {"-i en_US -f ISO-8859-1 en_US", "-i ko_KR -f EUC-KR ko_KR.EUC-KR",
-                                 "-i ko_KR -f UTF-8 ko_KR.UTF-8"}) {
-            std::string command = "localedef -c " + std::string(made);
-            command.insert(command.rfind(' ') + 1, dir + "/");
-            ASSERT_EQ(system((command + " 2>/dev/null").c_str()), 0) << command;
-        }
-        setenv("LOCPATH", dir.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        unsetenv("LOCPATH");
-        EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
-    }
-    static std::string dir;
-};
-std::string Locales::dir;
-
 TEST_F(Locales, TerminalCharsetIsTheOneTheCLibraryHasForTheLocale)
 {
+    // "" where the locale says nothing of the terminal.
     const struct {
         const char *locale, *charset;
     } cases[] = {
@@ -69,11 +45,11 @@ TEST_F(Locales, TerminalCharsetIsTheOneTheCLibraryHasForTheLocale)
         {"ko_KR.EUC-KR", "EUC-KR"},
         {"ko_KR.UTF-8", "UTF-8"},
         {"C.UTF-8", "UTF-8"},
-        {"C", "UTF-8"},
-        {"POSIX", "UTF-8"},
-        {"", "UTF-8"},
-        {"ko_KR.", "UTF-8"},                // cannot be loaded
-        {"xx_XX.NO-SUCH-CHARSET", "UTF-8"}, // nor this
+        {"C", ""},
+        {"POSIX", ""},
+        {"", ""},
+        {"ko_KR.", ""},                // cannot be loaded
+        {"xx_XX.NO-SUCH-CHARSET", ""}, // nor this
     };
     for (const auto &c : cases)
         EXPECT_EQ(charset_for_locale(c.locale), c.charset) << c.locale;
@@ -106,6 +82,16 @@ TEST(Codepage, Utf8ToATerminalsCharset)
     EXPECT_EQ(utf8_to_charset("EUC-KR", "당신은..."), "\xB4\xE7\xBD\xC5\xC0\xBA...");
     EXPECT_EQ(utf8_to_charset("UTF-8", "당신은..."), "당신은...");
     EXPECT_EQ(utf8_to_charset("ASCII", "a─b"), "a-b");
+}
+
+TEST(Codepage, TextAsATerminalInAnotherCharsetGetsIt)
+{
+    // What a character set lacks is approximated, and may grow wider.
+    EXPECT_EQ(as_received("ISO-8859-15", "a½b"), "a 1/2 b");
+    EXPECT_EQ(as_received("ISO-8859-1", "´ç½"), "´ç½");
+    EXPECT_EQ(as_received("EUC-KR", "당신은─"), "당신은─");
+    EXPECT_EQ(as_received("ASCII", "a─b"), "a-b");
+    EXPECT_EQ(as_received("UTF-8", "\xFF"), "\xFF");
 }
 
 } // namespace

@@ -7,10 +7,10 @@ namespace {
 // All of the input, fed to the box as it comes; whether it dismissed it.
 bool dismisses(const BoxLayout &box, std::string in)
 {
-    BoxTarget pressed = BoxTarget::none;
+    BoxReading reading;
     while (!in.empty()) {
         size_t used = 0;
-        BoxInput input = box_input(in, box, &used, &pressed);
+        BoxInput input = box_input(in, box, &used, &reading);
         if (input == BoxInput::incomplete)
             return false;
         EXPECT_GE(used, 1u);
@@ -52,15 +52,25 @@ TEST(BoxInput, KeysAndSequences)
         {"\x1b[<\r", BoxInput::none, 3},
         {"\x1b[< ", BoxInput::none, 3},
         {"\x1b[" + std::string(40, '1'), BoxInput::none, 32}, // longer than any
+        {"\x1b[12;31R", BoxInput::report, 8},                  // where the cursor is
+        {"\x1b[31R", BoxInput::none, 5},
+        {"\x1b[;31R", BoxInput::none, 6},
+        {"\x1b[12;R", BoxInput::none, 6},
+        {"\x1b[?12;31R", BoxInput::none, 9},
     };
     for (const auto &c : cases) {
         size_t used = 0;
-        BoxTarget pressed = BoxTarget::none;
-        EXPECT_EQ(box_input(c.in, box, &used, &pressed), c.result) << testing::PrintToString(c.in);
+        BoxReading reading;
+        EXPECT_EQ(box_input(c.in, box, &used, &reading), c.result) << testing::PrintToString(c.in);
         if (c.result != BoxInput::incomplete) {
             EXPECT_EQ(used, c.used) << testing::PrintToString(c.in);
         }
     }
+    // A report is never a key, and says the column.
+    size_t used = 0;
+    BoxReading reading;
+    EXPECT_EQ(box_input("\x1b[1;2R\r", box, &used, &reading), BoxInput::report);
+    EXPECT_EQ(reading.reported_column, 2);
     // What cut a sequence short still counts.
     EXPECT_TRUE(dismisses(box, "\x1b[\r"));
     EXPECT_TRUE(dismisses(box, "\x1bO "));

@@ -14,7 +14,8 @@ inline std::string broken_layout(const BoxLayout &box, int cols)
     const int room = std::max(1, cols - 6);
     for (const std::string &line : box.lines) {
         // (A wide character alone may not fit a room of one column.)
-        if (text_width(line) > room && text_width(line) != 2)
+        int width = text_width(line, box.ambiguous_wide);
+        if (width > room && width != 2)
             return "a line wider than its room: " + line;
     }
     if (box.left < 0 || box.left + box.width > cols)

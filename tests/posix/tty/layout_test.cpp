@@ -5,17 +5,22 @@
 
 namespace {
 
-TEST(TextWidth, DoubleWidthAndCombiningCharacters)
+TEST(TextWidth, DoubleWidthCombiningAndAmbiguousCharacters)
 {
+    // Columns where the terminal draws characters of ambiguous width one
+    // column wide, and where it draws them two.
     const struct {
         const char *text;
-        int width;
+        int narrow, wide;
     } cases[] = {
-        {"merong", 6}, {"당신은...", 9}, {"´ç½ÅÀº...", 9},  {"日本語", 6}, {"ｱ", 1},
-        {"Ａ", 2},     {"e\u0301", 1},   {"\U0001F600", 2}, {"", 0},
+        {"merong", 6, 6},     {"당신은...", 9, 9}, {"´ç½ÅÀº...", 9, 12}, {"日本語", 6, 6},
+        {"ｱ", 1, 1},          {"Ａ", 2, 2},        {"e\u0301", 1, 1},     {"\U0001F600", 2, 2},
+        {"┌──┐", 4, 8},       {"ґзЅЕАє", 6, 9},   {"", 0, 0},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(text_width(c.text), c.width) << c.text;
+    for (const auto &c : cases) {
+        EXPECT_EQ(text_width(c.text, false), c.narrow) << c.text;
+        EXPECT_EQ(text_width(c.text, true), c.wide) << c.text;
+    }
 }
 
 TEST(BoxLayout, CentredWithTheButtonCentredUnderTheText)
@@ -48,6 +53,18 @@ TEST(BoxLayout, TextBreaksAtSpacesAndLineFeeds)
     EXPECT_EQ(box.lines, (std::vector<std::string>{"one two", "three four", "five"}));
     box = layout_box("Hello", "a\tb", 80, 24);
     EXPECT_EQ(box.lines, std::vector<std::string>{"a   b"});
+}
+
+TEST(BoxLayout, AmbiguousCharactersTakeWhatTheTerminalGivesThem)
+{
+    // The greeting read in code page 1252, on a terminal that draws its
+    // ambiguous characters two columns wide: still within its room.
+    BoxLayout box = layout_box("Hello", "´ç½ÅÀº... ´ç½ÅÀº...", 20, 24, true);
+    EXPECT_EQ(box.lines, (std::vector<std::string>{"´ç½ÅÀº...", "´ç½ÅÀº..."}));
+    EXPECT_EQ(broken_layout(box, 20), "");
+    EXPECT_EQ(layout_box("Hello", "´ç½ÅÀº... ´ç½ÅÀº...", 20, 24, false).lines.size(), 2u);
+    EXPECT_EQ(layout_box("Hello", "´ç½ÅÀº...´ç½ÅÀº", 24, 24, false).lines.size(), 1u);
+    EXPECT_EQ(layout_box("Hello", "´ç½ÅÀº...´ç½ÅÀº", 24, 24, true).lines.size(), 2u);
 }
 
 TEST(BoxLayout, LongCaptionWidensTheBox)

@@ -1,0 +1,73 @@
+// A library preloaded into the program (LD_PRELOAD) that holds it still at
+// one chosen moment of a box's life, so that a test can send it a signal
+// exactly there, whatever the machine's speed:
+//
+//   MERONG_PAUSE_AT=box-modes  before the box sets its terminal modes
+//                  frame      before the write that draws the box's frame
+//                  leave      before the write that gives the screen back
+//   MERONG_PAUSE_DIR=folder   where "reached" is made when the moment
+//                             comes, and "go" waited for (once only)
+//
+// The waiting is done with async-signal-safe calls only: the moment may
+// come inside a signal handler.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string_view>
+
+namespace {
+
+bool paused = false;
+
+void pause_here()
+{
+    const char *dir = getenv("MERONG_PAUSE_DIR");
+    if (paused || !dir)
+        return;
+    paused = true;
+    char reached[4096], go[4096];
+    strncpy(reached, dir, sizeof reached - 16);
+    reached[sizeof reached - 16] = '\0';
+    strcpy(go, reached);
+    strcat(reached, "/reached");
+    strcat(go, "/go");
+    int fd = open(reached, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        close(fd);
+    const timespec moment = {0, 5 * 1000000L};
+    while (access(go, F_OK) != 0)
+        nanosleep(&moment, nullptr);
+}
+
+bool at(const char *moment)
+{
+    const char *chosen = getenv("MERONG_PAUSE_AT");
+    return chosen && strcmp(chosen, moment) == 0;
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void *buffer, size_t size)
+{
+    static auto real = reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(
+        dlsym(RTLD_NEXT, "write"));
+    std::string_view bytes(static_cast<const char *>(buffer), size);
+    if ((at("frame") && bytes.find("[ OK ]") != std::string_view::npos) ||
+        (at("leave") && bytes.find("\x1b[?1049l") != std::string_view::npos))
+        pause_here();
+    return real(fd, buffer, size);
+}
+
+extern "C" int tcsetattr(int fd, int when, const termios *modes)
+{
+    static auto real =
+        reinterpret_cast<int (*)(int, int, const termios *)>(dlsym(RTLD_NEXT, "tcsetattr"));
+    if (at("box-modes") && !(modes->c_lflag & ICANON))
+        pause_here();
+    return real(fd, when, modes);
+}
