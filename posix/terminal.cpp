@@ -15,6 +15,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,17 +50,21 @@ std::string string_cap(const char *name)
 // in milliseconds, or -1 for none); false when not all of it went out.
 bool write_until(int fd, std::string_view bytes, long long deadline)
 {
+    bool refused = false; // room was said to be there, and none was
     while (!bytes.empty()) {
         ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
+            refused = false;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0 || errno != EAGAIN)
             return false;
-        // A descriptor that does not block: wait until there is room.
+        // A descriptor that does not block: wait until there is room. A
+        // terminal whose output is stopped says there is and takes nothing:
+        // wait a little then, rather than spin.
         int timeout = -1;
         if (deadline >= 0) {
             long long left = deadline - monotonic_ms();
@@ -67,9 +72,14 @@ bool write_until(int fd, std::string_view bytes, long long deadline)
                 return false;
             timeout = static_cast<int>(left);
         }
+        if (refused) {
+            const timespec moment = {0, 10 * 1000000L};
+            nanosleep(&moment, nullptr);
+        }
         pollfd room = {fd, POLLOUT, 0};
         if (poll(&room, 1, timeout) == 0)
             return false;
+        refused = true;
     }
     return true;
 }

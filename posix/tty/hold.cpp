@@ -96,8 +96,25 @@ void give_back()
     // The modes only while the terminal is still the process's: when the
     // process was stopped with others (a make or a script that runs it),
     // the shell may have taken the terminal back already, and set its own.
-    if (tcgetpgrp(held.fd) == getpgrp() || held.taken_in_background)
+    // The terminal itself tells, as it makes the change: from the
+    // background, it refuses with SIGTTOU, let through for that to a handler
+    // that does nothing. (Taken from the background, SIGTTOU being ignored,
+    // the modes are given back from there.)
+    if (held.taken_in_background) {
         tcsetattr(held.fd, TCSANOW, &held.found);
+        return;
+    }
+    struct sigaction refuse = {}, was;
+    refuse.sa_handler = [](int) {};
+    sigfillset(&refuse.sa_mask);
+    sigaction(SIGTTOU, &refuse, &was);
+    sigset_t only, mask;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTTOU);
+    sigprocmask(SIG_UNBLOCK, &only, &mask);
+    tcsetattr(held.fd, TCSANOW, &held.found);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTTOU, &was, nullptr);
 }
 
 // Marked first, so that a signal that ends the process while the terminal

@@ -4,9 +4,12 @@ import os
 import signal
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
+from harness.bare_pty import ENV as BARE_ENV
+from harness.bare_pty import PtyRun
 from harness.boxes import TerminalBoxes
 from harness.matrix import Record
 from harness.parallel import each
@@ -119,6 +122,25 @@ class Ending(unittest.TestCase):
                 return "ended by the signal; terminal as found"
 
         each(self, cases, end_in, Record("ending-terminal", "tmux", cases))
+
+    def test_output_held_by_the_terminal_keeps_nothing_from_ending(self):
+        # The terminal takes no more output (flow control, as a stalled
+        # link): SIGTERM ends the program all the same, once the way back
+        # has had its while.
+        run = PtyRun([os.path.abspath(MERONG)], BARE_ENV)
+        try:
+            TerminalBoxes(run).wait(1)
+            terminal = os.open(f"/proc/{run.pid}/fd/0", os.O_RDWR | os.O_NOCTTY)
+            try:
+                termios.tcflow(terminal, termios.TCOOFF)
+                os.kill(run.pid, signal.SIGTERM)
+                status = run.wait(timeout=10)
+            finally:
+                termios.tcflow(terminal, termios.TCOON)
+                os.close(terminal)
+            self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGTERM)
+        finally:
+            run.end()
 
     def test_closing_the_terminal_during_a_box(self):
         with Tmux(env=KOREAN) as term:

@@ -2,11 +2,12 @@
 background colour erase, GNU screen as Debian ships it, East Asian widths,
 a character set that is not UTF-8; and through a shell's job control."""
 
+import contextlib
 import os
 import shutil
 import signal
+import subprocess
 import tempfile
-import time
 import unittest
 
 from harness.boxes import TerminalBoxes
@@ -25,11 +26,14 @@ BEFORE = 'echo "what was there"; echo "before it"; '
 
 
 def box_rows(screen):
-    """The rows the box takes: from its title to its bottom border."""
-    top = screen.find("Hello")[0]
-    bottom = next(r for r in range(top + 1, len(screen.rows))
-                  if screen.text(r).strip().startswith(("└", "+")))
-    return top, bottom
+    """The rows the box takes: from its title to its bottom border; None
+    where there is no whole box."""
+    title = screen.find("Hello")
+    if not title:
+        return None
+    bottom = [r for r in range(title[0] + 1, len(screen.rows))
+              if "└" in screen.text(r) or "+--" in screen.text(r)]
+    return (title[0], bottom[0]) if bottom else None
 
 
 class NoAlternateScreen(unittest.TestCase):
@@ -78,6 +82,55 @@ class NoAlternateScreen(unittest.TestCase):
         each(self, cases, lambda case: record.held({"terminal": f"tmux with TERM={case['TERM']}"},
                                                    on(case)))
 
+    def test_no_piece_of_a_box_left_after_resizes(self):
+        # The terminal moves and wraps the lines under a box as it sees fit
+        # when it is resized: whatever it did, one box is left, and none once
+        # it is dismissed or the program is ended.
+        def on(case):
+            lines = "".join(f"echo 'line {n} of what was there'; " for n in range(30))
+            with Tmux(lines + '"$MERONG"', env=dict(KOREAN, TERM="vt100")) as term:
+                wait_for("the greeting", lambda: one_box(term.screen()))
+                for cols, rows in [(50, 14), (120, 30), (30, 40), (80, 24)]:
+                    term.tmux("resize-window", "-x", str(cols), "-y", str(rows))
+                    term.cols, term.rows = cols, rows
+                    wait_for(f"one box at {cols}x{rows}", lambda: one_box(term.screen())
+                             and term.screen().find("[ OK ]")[1] == (cols - 6) // 2,
+                             seen=lambda: term.screen().all_text())
+                if case["end"] == "Enter":
+                    term.send("Enter")
+                    wait_for("stage 1", lambda: TAUNT in term.screen().all_text())
+                else:
+                    term.send("C-c")
+                    self.assertEqual(term.wait_exit(), 128 + signal.SIGINT)
+                self.assertEqual(pieces(term.screen()), "", term.screen().all_text())
+                return "one box after each resize, no piece left once it goes"
+
+        cases = [{"end": "Enter"}, {"end": "C-c"}]
+        record = Record("terminals", "no-alternate-screen-resized", [{"terminal": RESIZED}])
+        each(self, cases, on)
+        record.held({"terminal": RESIZED}, "one box after each resize; no piece of it left "
+                                           "once dismissed or ended by Ctrl+C")
+
+
+RESIZED = "tmux with TERM=vt100, resized four times under a box"
+
+
+def pieces(screen):
+    """What on the screen looks like part of a box."""
+    text = screen.all_text()
+    found = [p for p in ("[ OK ]", "[X]", "Hello", "┌", "┐", "└", "┘", "─", "│") if p in text]
+    return " ".join(found)
+
+
+def one_box(screen):
+    """Whether the screen shows one whole box, and nothing of another."""
+    text = screen.all_text()
+    if any(text.count(p) != 1 for p in ("[ OK ]", "[X]", "Hello")) or not box_rows(screen):
+        return False
+    top, bottom = box_rows(screen)
+    outside = "\n".join(screen.text(r) for r in range(len(screen.rows)) if not top <= r <= bottom)
+    return not any(c in outside for c in "┌┐└┘─│")
+
 
 class Screen(unittest.TestCase):
     """GNU screen with Debian's configuration: no alternate screen, no
@@ -85,7 +138,10 @@ class Screen(unittest.TestCase):
     reported; and under a Korean locale, line-drawing characters two
     columns wide."""
 
-    def screen(self, lang):
+    @contextlib.contextmanager
+    def screen(self, lang, inner=BEFORE + '"$MERONG"; sleep 3600', env=None, started=True):
+        """GNU screen in tmux, running `inner` in its window; ended with the
+        test, daemon and all."""
         folder = tempfile.mkdtemp(prefix="merong-screen-")
         self.addCleanup(shutil.rmtree, folder, True)
         # screen takes its character set and its widths from the locale: it
@@ -95,10 +151,14 @@ class Screen(unittest.TestCase):
         os.mkdir(sockets, 0o700)
         rc = os.path.join(folder, "screenrc")
         with open(rc, "w") as f:
-            f.write("deflogin off\nstartup_message off\n")
-        inner = BEFORE + '"$MERONG"; sleep 3600'
+            # On hang-up, screen ends rather than detach and live on.
+            f.write("deflogin off\nstartup_message off\nautodetach off\n")
         command = f"SCREENDIR={shquote(sockets)} screen -c {shquote(rc)} sh -c {shquote(inner)}"
-        return Tmux(command, env={"LANG": lang, "TERM": "xterm-256color", "LOCPATH": folder})
+        env = dict(env or {}, LANG=lang, TERM="xterm-256color", LOCPATH=folder)
+        with Tmux(command, env=env, started=started) as term:
+            term.folder = folder
+            yield term
+        wait_for("screen's end", lambda: not os.listdir(sockets))
 
     def test_box_floods_and_keys_in_screen(self):
         case = {"terminal": "GNU screen, Debian's configuration"}
@@ -106,11 +166,9 @@ class Screen(unittest.TestCase):
         with self.screen("en_US.UTF-8") as term:
             wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
             self.assertIn("what was there", term.screen().all_text())
-            # Esc, which screen holds back while the mouse is reported and
-            # sends with the next key: one dismissal for the two.
+            # One Esc dismisses the box: no mouse is reported in screen,
+            # which would hold a lone Esc back until the next key.
             term.send("Escape")
-            time.sleep(0.2)
-            term.send("Enter")
             # Each clear paints every cell in the stage's colour (the first
             # row has the next taunt on it).
             for colour in (BLUE, GREEN):
@@ -123,7 +181,7 @@ class Screen(unittest.TestCase):
             outside = [r for r in range(term.rows) if not top <= r <= bottom]
             self.assertTrue(self.flooded(term, DARK_YELLOW, outside))
         record.held(case, "console kept around the box; each clear floods every cell; "
-                          "Esc held back by screen and sent with Enter: one dismissal")
+                          "one Esc dismisses (no mouse reported in screen)")
 
     def flooded(self, term, colour, rows):
         """Whether every cell of the rows has the background colour; trailing
@@ -145,24 +203,46 @@ class Screen(unittest.TestCase):
             self.assertEqual(len(ends), 1, screen.all_text())
         record.held(case, "the frame lines up (ASCII), the greeting in Korean")
 
+    def test_tmux_inside_screen_is_the_nearer(self):
+        # tmux passes screen's STY on to its panes: the box is tmux's, on
+        # tmux's alternate screen, and the console under it comes back.
+        case = {"terminal": "tmux inside GNU screen"}
+        record = Record("terminals", "tmux-in-screen", [case])
+        inner = os.path.join(tempfile.mkdtemp(prefix="merong-inner-"), "tmux")
+        self.addCleanup(shutil.rmtree, os.path.dirname(inner), True)
+        self.addCleanup(subprocess.run, ["tmux", "-S", inner, "kill-server"], capture_output=True)
+
+        def alternate():
+            return subprocess.run(["tmux", "-S", inner, "display-message", "-p", "#{alternate_on}"],
+                                  capture_output=True, text=True).stdout.strip() == "1"
+
+        command = 'exec tmux -S "$INNER" -f /dev/null new-session ' + shquote(
+            BEFORE + '"$MERONG"; sleep 3600')
+        # (The program is a child of tmux's server, not of the pane's shell.)
+        with self.screen("en_US.UTF-8", command, {"INNER": inner}, started=False) as term:
+            wait_for("the greeting on tmux's alternate screen",
+                     lambda: "[ OK ]" in term.screen().all_text() and alternate())
+            self.assertNotIn("what was there", term.screen().all_text())
+            term.send("Enter")
+            wait_for("stage 1", lambda: TAUNT in term.screen().all_text() and not alternate())
+            self.assertIn("what was there", term.screen().all_text())
+        record.held(case, "the box on tmux's alternate screen; the console under it comes back")
+
 
 class Charset(unittest.TestCase):
-    def test_a_latin_1_terminal_gets_latin_1(self):
-        case = {"terminal": "tmux, an ISO-8859-1 locale"}
+    def test_the_terminals_charset_not_the_locales(self):
+        # An ISO-8859-1 locale in a terminal that reads UTF-8 (tmux): the box
+        # goes by what the terminal says.
+        case = {"terminal": "tmux (UTF-8), an ISO-8859-1 locale"}
         record = Record("terminals", "latin-1", [case])
         folder = tempfile.mkdtemp(prefix="merong-locale-")
         self.addCleanup(shutil.rmtree, folder, True)
         make_locale(folder, "en_US", "en_US", "ISO-8859-1")
         with Tmux(env={"LANG": "en_US", "LOCPATH": folder}) as term:
-            TerminalBoxes(term).wait(1)
-            wait_for("the greeting", lambda: b"[ OK ]" in term.output())
-            output = term.output()
-            # The greeting's bytes read in 1252, written in ISO-8859-1, in an
-            # ASCII frame.
-            self.assertIn(b"\xb4\xe7\xbd\xc5\xc0\xba...", output)
-            self.assertNotIn("´".encode(), output)
-            self.assertNotIn("┌".encode(), output)
-        record.held(case, "the box written in ISO-8859-1, in an ASCII frame")
+            TerminalBoxes(term).wait(1, GREETING_UTF8["en"])
+            wait_for("the frame in line-drawing characters",
+                     lambda: term.screen().find("┌ Hello") and term.screen().find("└─"))
+        record.held(case, "the box in UTF-8, as the terminal says, in line-drawing characters")
 
 
 if __name__ == "__main__":

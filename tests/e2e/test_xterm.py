@@ -1,17 +1,20 @@
 """The program in xterm: each clear floods the whole window with the
-stage's colour, and the boxes look as they should."""
+stage's colour, and the boxes look as they should, whatever xterm makes of
+the characters in them."""
 
 import os
 import shutil
 import tempfile
 import unittest
 
+from harness.matrix import Record
+from harness.program import GREETING_UTF8, make_locale
 from harness.wait import wait_for
 from harness.xserver import Xvfb
 from harness.xterm import PALETTE, Xterm
 
 
-class Fill(unittest.TestCase):
+class Xterms(unittest.TestCase):
     def setUp(self):
         self.x = Xvfb()
         self.addCleanup(self.x.close)
@@ -22,6 +25,8 @@ class Fill(unittest.TestCase):
     def picture(self, name):
         return os.path.join(self.pictures, name)
 
+
+class Fill(Xterms):
     def test_each_clear_floods_the_window_with_the_stages_colour(self):
         with Xterm(self.x, {"LANG": "ko_KR.UTF-8", "TERM": "xterm-256color"}) as term:
             # The greeting over an empty console: no blue but the box's title
@@ -38,6 +43,56 @@ class Fill(unittest.TestCase):
             # The "merong" box over the dark yellow console.
             self.assertGreater(term.share(self.picture("terminal-merong.png"), PALETTE["grey"]),
                                0.01)
+
+
+class Characters(Xterms):
+    """What xterm does with characters is asked of it, not guessed from the
+    locale: the box is drawn as it draws them."""
+
+    def shows(self, term, *texts):
+        return lambda: all(any(t in row for row in term.text()) for t in texts)
+
+    def lines_up(self, term):
+        """The box is a rectangle on screen: every line of its pixels starts
+        and ends where the others do."""
+        rows = term.box_rows(os.path.join(self.pictures, "box.png"))
+        self.assertEqual(len(set(rows.values())), 1, rows)
+
+    def test_ambiguous_characters_two_columns_wide_in_an_english_locale(self):
+        case = {"terminal": "xterm -cjk_width, an English UTF-8 locale"}
+        record = Record("terminals", "xterm-cjk-width", [case])
+        locales = tempfile.mkdtemp(prefix="merong-locale-")
+        self.addCleanup(shutil.rmtree, locales)
+        make_locale(locales, "en_US.UTF-8", "en_US", "UTF-8")
+        env = {"LANG": "en_US.UTF-8", "LOCPATH": locales, "TERM": "xterm-256color"}
+        with Xterm(self.x, env, options=["-cjk_width"]) as term:
+            # Drawn as the terminal answered: an ASCII frame, whose every
+            # character takes one column.
+            wait_for("the greeting", self.shows(term, "+ Hello", GREETING_UTF8["en"], "[ OK ]"))
+            self.lines_up(term)
+            # A click on [ OK ], where xterm shows it.
+            rows = term.text()
+            row = next(r for r, text in enumerate(rows) if "[ OK ]" in text)
+            column = rows[row].index("[ OK ]") + 2
+            x, y, width, height = self.geometry(term)
+            term.click(int((column + 0.5) * width / 80), int((row + 0.5) * height / 24))
+            wait_for("the taunt", self.shows(term, "merong ddddd"))
+        record.held(case, "the frame lines up (ASCII); a click on [ OK ] dismisses")
+
+    def test_a_latin_1_terminal_in_the_c_locale(self):
+        case = {"terminal": "xterm in ISO-8859-1, the C locale"}
+        record = Record("terminals", "xterm-latin-1", [case])
+        with Xterm(self.x, {"LANG": "C", "TERM": "xterm-256color"}, locale="C") as term:
+            # The greeting's bytes read in code page 1252, shown in the
+            # terminal's own character set, in an ASCII frame.
+            wait_for("the greeting", self.shows(term, "+ Hello", GREETING_UTF8["en"], "[ OK ]"))
+            self.lines_up(term)
+        record.held(case, "the box in ISO-8859-1, in an ASCII frame; the greeting reads")
+
+    def geometry(self, term):
+        values = dict(line.split("=") for line in self.x.run(
+            "xdotool", "getwindowgeometry", "--shell", str(term.window)).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 if __name__ == "__main__":

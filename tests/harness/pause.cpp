@@ -54,8 +54,8 @@ bool at(const char *moment)
 
 extern "C" ssize_t write(int fd, const void *buffer, size_t size)
 {
-    static auto real = reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(
-        dlsym(RTLD_NEXT, "write"));
+    static auto real =
+        reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(dlsym(RTLD_NEXT, "write"));
     std::string_view bytes(static_cast<const char *>(buffer), size);
     if ((at("frame") && bytes.find("[ OK ]") != std::string_view::npos) ||
         (at("leave") && bytes.find("\x1b[?1049l") != std::string_view::npos))
