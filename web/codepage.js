@@ -2,17 +2,21 @@
 // browser's own decoders: its "euc-kr" is Windows' code page 949, "gbk" 936,
 // "big5" 950, "shift_jis" 932.
 mergeInto(LibraryManager.library, {
-  // The language the page is asked for (merong.html?lang=ko), or the
-  // browser's first: letters, digits and hyphens only.
+  page_language__deps: ['$merongText'],
   page_language: function(out, size) {
-    var asked = new URLSearchParams(location.search).get("lang");
-    var language = asked || (navigator.languages && navigator.languages[0]) ||
-                   navigator.language || "";
-    if (!/^[A-Za-z0-9-]{1,35}$/.test(language)) language = "";
-    stringToUTF8(language, out, size);
+    stringToUTF8(merongText.language(), out, size);
   },
 
   $merongText: {
+    // The language the page is asked for (merong.html?lang=ko), or the
+    // browser's first: letters, digits and hyphens only. Its code page is
+    // the page's; narrow text is read in it.
+    language: function() {
+      var asked = new URLSearchParams(location.search).get("lang");
+      var language = asked || (navigator.languages && navigator.languages[0]) ||
+                     navigator.language || "";
+      return /^[A-Za-z0-9-]{1,35}$/.test(language) ? language : "";
+    },
     labels: {874: "windows-874", 932: "shift_jis", 936: "gbk", 949: "euc-kr", 950: "big5"},
     // The decoders' name for the code page, worked out once: the page's
     // language does not change while it is open.

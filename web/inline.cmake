@@ -1,8 +1,20 @@
-# Writes the page: the template with the program's script in it, so that the
-# page is one file that needs nothing else.
-#   cmake -DPAGE=page.html -DSCRIPT=merong.js -DOUT=merong.html -P inline.cmake
+# Writes the page: the template with the program's script and the icon in
+# it, so that the page is one file that needs nothing else.
+#   cmake -DPAGE=page.html -DSCRIPT=merong.js -DICON=merong.svg -DOUT=merong.html -P inline.cmake
 file(READ ${PAGE} page)
 file(READ ${SCRIPT} script)
+# The icon as a data: URL, in the page's attribute: no declaration, no
+# comment, no line break, and nothing that would end the attribute or the URL.
+file(READ ${ICON} icon)
+string(REGEX REPLACE "<\\?xml[^>]*>|<!--[^>]*-->" "" icon "${icon}")
+string(REGEX REPLACE "[ \n]+" " " icon "${icon}")
+string(STRIP "${icon}" icon)
+foreach(pair "%;%25" "\";'" "#;%23" "<;%3C" ">;%3E")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  string(REPLACE "${from}" "${to}" icon "${icon}")
+endforeach()
+string(REPLACE "/* the icon */" "${icon}" page "${page}")
 # Nothing in the script may end the element that holds it.
 string(REPLACE "</script" "<\\/script" script "${script}")
 string(REPLACE "/* the program */" "${script}" page "${page}")

@@ -19,6 +19,9 @@ mergeInto(LibraryManager.library, {
       var dialog = element("dialog", "box");
       var title = element("div", "title");
       var name = element("span", "caption", caption);
+      // Read in the code page of a language: in that language, for a screen
+      // reader's voice too.
+      var language = merongText.language();
       name.id = "box-caption";
       dialog.setAttribute("aria-labelledby", name.id);
       var close = element("button", "close", "\u2715");
@@ -26,6 +29,7 @@ mergeInto(LibraryManager.library, {
       close.tabIndex = -1; // a mark for the mouse, as on Windows
       title.append(name, close);
       var body = element("p", "text", text);
+      if (language) name.lang = body.lang = language;
       body.id = "box-text";
       dialog.setAttribute("aria-describedby", body.id);
       var buttons = element("div", "buttons");

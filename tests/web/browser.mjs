@@ -1,5 +1,7 @@
 // merong.html in a real browser: Debian's Chromium (or Firefox ESR), driven
 // by puppeteer-core, with what a user sees read off the page and its pixels.
+import { readFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { inflateSync } from "node:zlib";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
@@ -11,6 +13,9 @@ export const GREETING = { ko: "당신은...", en: "´ç½ÅÀº..." };
 export const COLOURS = {
   black: [0x0c, 0x0c, 0x0c], blue: [0x00, 0x37, 0xda], green: [0x13, 0xa1, 0x0e],
   "dark yellow": [0xc1, 0x9c, 0x00], "bright white": [0xf2, 0xf2, 0xf2],
+  // The console's own text (the page's words before the program runs), and
+  // a box's face.
+  grey: [0xcc, 0xcc, 0xcc], white: [0xff, 0xff, 0xff],
 };
 
 const CHROMIUM = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -38,24 +43,47 @@ function watch() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-// A browser whose language is `language`, showing the page (with `query`),
-// 800x500. Everything that goes wrong in the page is kept in `problems`.
-export async function open({ language = "ko-KR", query = "", browser = "chrome", path = PAGE } = {}) {
+// The page served over http on this machine, as a web server would, with
+// the Content-Security-Policy header given (or none); { url, close }.
+export async function serve(policy) {
+  const page = readFileSync(PAGE);
+  const server = createServer((request, response) => {
+    const headers = { "Content-Type": "text/html; charset=utf-8" };
+    if (policy) headers["Content-Security-Policy"] = policy;
+    if (request.url.split("?")[0] !== "/merong.html") {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, headers).end(page);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/merong.html`,
+    close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// A browser whose language is `language`, showing the page (with `query`)
+// from disk or from `url`, 800x500 with a mouse, or as `viewport` says; with
+// JavaScript on, unless said otherwise. Everything that goes wrong in the
+// page is kept in `problems`.
+export async function open({ language = "ko-KR", query = "", browser = "chrome", path = PAGE, url,
+  javascript = true, viewport = { width: 800, height: 500 } } = {}) {
   const launched = await puppeteer.launch(browser === "firefox"
     ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
-        extraPrefsFirefox: { "intl.accept_languages": language } }
+        extraPrefsFirefox: { "intl.accept_languages": language, "javascript.enabled": javascript } }
     : { executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
         args: [...CHROMIUM, `--accept-lang=${language}`] });
   const page = await launched.newPage();
   const problems = [];
-  const url = pathToFileURL(path).href;
+  url = url || pathToFileURL(path).href;
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warn") problems.push(`console: ${m.text()}`); });
   page.on("pageerror", (e) => problems.push(`error: ${e.message}`));
   page.on("request", (r) => {
     // The page itself, and the program it carries (a data: URL): nothing else.
     if (r.url() !== url + query && !r.url().startsWith("data:")) problems.push(`request: ${r.url()}`);
   });
-  await page.setViewport({ width: 800, height: 500 });
+  await page.setViewport(viewport);
+  // (Firefox has it from its preferences.)
+  if (!javascript && browser !== "firefox") await page.setJavaScriptEnabled(false);
   await page.evaluateOnNewDocument(watch);
   await page.goto(url + query);
   return { browser: launched, page, problems, close: () => launched.close() };

@@ -2,8 +2,8 @@
 // desktop and Wine, with the page's own clock and pixels.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, console_, dismiss, open, pixels, rgb, share, timeline }
-  from "./browser.mjs";
+import { COLOURS, GREETING, TIMEOUT, box, console_, dismiss, open, pixels, rgb, serve, share,
+  timeline } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 // Chromium is driven through its DevTools protocol, which also tells what
@@ -13,12 +13,12 @@ const CDP = BROWSER === "chrome";
 const TAUNT = "merong ddddd";
 
 // Runs fn on the page, and closes the browser whatever happens; nothing may
-// have gone wrong in the page meanwhile.
-async function onPage(options, fn) {
+// have gone wrong in the page meanwhile, unless it was meant to.
+async function onPage(options, fn, { problems = false } = {}) {
   const session = await open({ ...options, browser: BROWSER });
   try {
     await fn(session.page);
-    assert.deepEqual(session.problems, []);
+    if (!problems) assert.deepEqual(session.problems, []);
   } finally {
     await session.close();
   }
@@ -41,8 +41,9 @@ async function stage(page, { text, colour, background }) {
 // Two Chromiums at a time, enough to overlap the page's pauses; one Firefox,
 // whose screenshots take long enough on a busy machine to miss a stage.
 describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
-  for (const [language, query, reads] of [
-    ["ko-KR", "", GREETING.ko], ["en-US", "", GREETING.en], ["en-US", "?lang=ko", GREETING.ko],
+  for (const [language, query, reads, readIn] of [
+    ["ko-KR", "", GREETING.ko, "ko-KR"], ["en-US", "", GREETING.en, "en-US"],
+    ["en-US", "?lang=ko", GREETING.ko, "ko"],
   ]) {
     test(`greets a ${language} browser${query} in its code page`, () => onPage({ language, query }, async (page) => {
       const greeting = await box(page, 1);
@@ -51,6 +52,10 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
       assert.deepEqual(greeting, { name: "Hello", caption: "Hello", text: reads,
         buttons: ["\u2715", "OK"], focused: "OK", modal: true });
       assert.equal((await console_(page)).text, "");
+      // The page in the browser's language, the box's text in the language
+      // whose code page it was read in (for a screen reader's voice).
+      assert.deepEqual(await page.evaluate(() => ({ page: document.documentElement.lang,
+        text: document.querySelector("dialog[open] .text").lang })), { page: language, text: readIn });
       if (process.env.MERONG_PICTURES && language === "ko-KR" && CDP)
         await page.screenshot({ path: `${process.env.MERONG_PICTURES}/web-greeting.png` });
       // So it is for assistive technology, too.
@@ -98,6 +103,47 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     }
   }));
 
+  test("served from a web server, runs as from disk and asks it for nothing", async () => {
+    const server = await serve();
+    try {
+      await onPage({ url: server.url }, async (page) => {
+        assert.equal((await box(page, 1)).text, GREETING.ko);
+        assert.equal(await page.$("#cannot-start"), null);
+      });
+    } finally {
+      await server.close();
+    }
+  });
+
+  // Where the program cannot start, the page says so, rather than stay blank.
+  const cannot = { "JavaScript is off": { javascript: false },
+    "a server's policy forbids inline scripts": { policy: "script-src 'none'" },
+    "a server's policy forbids WebAssembly": { policy: "script-src 'unsafe-inline'" } };
+  for (const [why, { javascript = true, policy }] of Object.entries(cannot)) {
+    test(`says it cannot start where ${why}`, async () => {
+      const server = await serve(policy);
+      try {
+        await onPage({ url: server.url, javascript }, async (page) => {
+          // Told on screen (read off its pixels: a page without JavaScript
+          // cannot be asked), in the light grey of the console's text; and,
+          // given its chance to start, no box.
+          const told = async () => share(await pixels(page), COLOURS.grey,
+            { x: 0, y: 0, width: 800, height: 100 }) > 0.002;
+          const deadline = Date.now() + TIMEOUT;
+          while (!(await told())) {
+            assert.ok(Date.now() < deadline, "nothing said");
+            await new Promise((resolve) => setTimeout(resolve, 100));
+          }
+          await new Promise((resolve) => setTimeout(resolve, 500));
+          assert.ok(await told());
+          assert.equal(share(await pixels(page), COLOURS.white), 0, "a box came");
+        }, { problems: true });
+      } finally {
+        await server.close();
+      }
+    });
+  }
+
   test("takes 200 dismissals in a row and holds no more for them", () => onPage({}, async (page) => {
     const client = CDP ? await page.createCDPSession() : null;
     const held = async () => {
@@ -124,4 +170,46 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     // The program's memory is what it was given: it never grows.
     assert.equal(await page.evaluate(() => wasmMemory.buffer.byteLength), 1024 * 1024);
   }));
+
+  // What Chromium can be made to be: a phone, a system in high contrast.
+  if (!CDP) return;
+
+  test("gives a finger buttons as large as a finger, and a mouse the usual ones", async () => {
+    const sizes = (page) => page.evaluate(() => Object.fromEntries(["ok", "close"].map((b) => {
+      const r = document.querySelector(`dialog[open] .${b}`).getBoundingClientRect();
+      return [b, [r.width, r.height]];
+    })));
+    await onPage({ viewport: { width: 400, height: 700, isMobile: true, hasTouch: true } }, async (page) => {
+      await box(page, 1);
+      const { ok, close } = await sizes(page);
+      for (const [width, height] of [ok, close]) assert.ok(width >= 44 && height >= 44, `${width}x${height}`);
+      await page.tap("dialog[open] .ok");
+      await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT });
+    });
+    await onPage({}, async (page) => {
+      await box(page, 1);
+      assert.deepEqual(await sizes(page), { ok: [88, 26], close: [46, 32] });
+    });
+  });
+
+  test("keeps the console's colours in high contrast, and the box takes the system's", () => onPage({},
+    async (page) => {
+      const client = await page.createCDPSession();
+      await client.send("Emulation.setEmulatedMedia",
+        { features: [{ name: "forced-colors", value: "active" }] });
+      await box(page, 1);
+      // The box in the system's colours: its background is the canvas's.
+      assert.ok(await page.evaluate(() => {
+        const canvas = document.createElement("div");
+        canvas.style.background = "Canvas";
+        document.body.append(canvas);
+        const same = getComputedStyle(canvas).backgroundColor ===
+          getComputedStyle(document.querySelector("dialog[open]")).backgroundColor;
+        canvas.remove();
+        return same && matchMedia("(forced-colors: active)").matches;
+      }));
+      await dismiss(page, "Enter");
+      const image = await stage(page, { text: TAUNT, colour: "green", background: "blue" });
+      assert.ok(share(image, COLOURS.blue) > 0.95, "the console blue throughout");
+    }));
 });
