@@ -1,64 +1,114 @@
 #!/usr/bin/env python3
-"""How fast the program shows its boxes, and what it costs: the real binary
-on a pseudo-terminal (boxes on the terminal), and with an X server (boxes as
-windows); a few runs each, the median of each figure.
+"""How fast the program shows its boxes, and what it costs, beside what a
+user would reach for instead to show a message box: the real binaries on a
+pseudo-terminal (boxes on the terminal), on an X server (boxes as windows),
+and merong.exe under Wine. Each figure is the median of a few runs, taken
+in rounds (one run of each program a round), so that a burst of load on
+this shared machine does not fall on one column.
 
     bench.py BUILD_DIR WINDOWS_BUILD_DIR [runs]
 """
 
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 from harness.bare_pty import ENV, PtyRun
 from harness.boxes import DesktopBoxes, TerminalBoxes
+from harness.program import make_locale
+from harness.xserver import Xvfb
+
+# The greeting as the program shows it in an English locale (code page
+# 1252): what the other programs are given to show.
+GREETING = "´ç½ÅÀº..."
+LEAVE = b"\x1b[?1049l"
 
 
-def measure(argv, env, runs, boxes, stages=True, taunts=10):
-    figures = {}
-
-    def note(key, value):
-        figures.setdefault(key, []).append(value)
-
+def rounds(columns, runs):
+    """Runs each column's measure() once a round, `runs` rounds; the median
+    of each figure, by column."""
+    figures = {name: {} for name in columns}
     for _ in range(runs):
-        run = PtyRun(argv, env)
-        try:
-            b = boxes(run)
-            note("first", (b.wait(1) - run.start) * 1000)
-            count = 1
-            if stages:
-                dismissed = b.dismiss()
-                note("stages", (b.wait(2) - dismissed) * 1000)
-                note("cpu", run.cpu_ms())
-                count = 2
-            for n in range(count + 1, count + 1 + taunts):
-                dismissed = b.dismiss()
-                note("next", (b.wait(n) - dismissed) * 1000)
-            note("rss", run.peak_rss_mib())
+        for name, measure in columns.items():
+            for key, value in measure().items():
+                figures[name].setdefault(key, []).append(value)
+    return {name: {key: statistics.median(values) for key, values in f.items()}
+            for name, f in figures.items()}
+
+
+def terminal_box(argv, env, answers=True, sequence=False):
+    """One run on an 80x24 pseudo-terminal (that answers where its cursor is,
+    as terminals do, or never does): exec to the box drawn (its last byte
+    out), peak memory then, and the bytes written for it, up to the terminal
+    given back once it is dismissed with Enter. With `sequence`, merong's
+    sequence after it too."""
+    run = PtyRun(argv, env, answers=answers)
+    try:
+        drawn = run.quiet()
+        figures = {"first": (drawn - run.start) * 1000, "rss": run.peak_rss_mib()}
+        dismissed = time.monotonic()
+        run.send_bytes(b"\r")
+        if argv[0].endswith("merong"):
+            start = len(run.output())
+            while run.output().find(LEAVE, start) < 0:
+                run.pump(1)
+            # The way back: up to the console's colours after the main screen.
+            figures["bytes"] = run.output().find(LEAVE, start) + len(LEAVE) + len(b"\x1b[0m")
+        else:
+            run.wait()
+            figures["bytes"] = len(run.output())
+        if sequence:
+            boxes = TerminalBoxes(run)
+            figures["stages"] = (boxes.wait(2) - dismissed) * 1000
+            figures["cpu"] = run.cpu_ms()
+            nexts = []
+            for n in range(3, 13):
+                moment = boxes.dismiss()
+                nexts.append((boxes.wait(n) - moment) * 1000)
+            figures["next"] = statistics.median(nexts)
             with open(f"/proc/{run.pid}/maps") as maps:
-                note("gtk", any("libgtk-3" in line for line in maps))
-        finally:
-            run.end()
-            if hasattr(b, "close"):
-                b.close()
-    return {k: statistics.median(v) for k, v in figures.items()}
+                figures["gtk"] = any("libgtk-3" in line for line in maps)
+        return figures
+    finally:
+        run.end()
 
 
-def floors(runs):
-    """What this machine takes for the same things with no program of ours:
-    exec to the first output of printf, and three 2000 ms sleeps."""
-    first = []
-    for _ in range(runs):
-        run = PtyRun(["/usr/bin/printf", "\\033[?1049h"], {})
-        try:
-            first.append((TerminalBoxes(run).wait(1) - run.start) * 1000)
-        finally:
-            run.end()
-    start = time.monotonic()
-    for _ in range(3):
-        time.sleep(2)
-    return {"first": statistics.median(first), "stages": (time.monotonic() - start) * 1000}
+def floor():
+    """exec to the first output of printf."""
+    run = PtyRun(["/usr/bin/printf", "\\033[?1049h"], {})
+    try:
+        return {"first": (run.quiet() - run.start) * 1000}
+    finally:
+        run.end()
+
+
+def window(x, argv, env, taunts=0, stages=False):
+    """One run with boxes as windows on the X server x: exec to the first
+    window mapped, peak memory then; dismissal to the next window, for a
+    program that shows more than one."""
+    run = PtyRun(argv, env)
+    boxes = DesktopBoxes(x, run)
+    try:
+        figures = {"first": (boxes.wait(1) - run.start) * 1000, "rss": run.peak_rss_mib()}
+        count = 1
+        if stages:
+            moment = boxes.dismiss()
+            figures["stages"] = (boxes.wait(2) - moment) * 1000
+            figures["cpu"] = run.cpu_ms()
+            count = 2
+        nexts = []
+        for n in range(count + 1, count + 1 + taunts):
+            moment = boxes.dismiss()
+            nexts.append((boxes.wait(n) - moment) * 1000)
+        if nexts:
+            figures["next"] = statistics.median(nexts)
+        return figures
+    finally:
+        run.end()
+        boxes.close()
 
 
 FIGURES = [
@@ -67,48 +117,81 @@ FIGURES = [
     ("next", "dismissal -> next box", "ms"),
     ("cpu", "CPU time up to the first \"merong\" box", "ms"),
     ("rss", "peak RSS", "MiB"),
+    ("bytes", "bytes written for one box", "B"),
 ]
 
 
-def table(title, columns, goals):
-    """columns: (heading, figures) pairs; goals: figure -> (limit, unit)."""
+def table(title, columns, goals=None, ratios=()):
+    """columns: (heading, figures) pairs; goals: figure -> text; ratios:
+    (heading, numerator column, denominator column), each a column of its
+    own (x, the first's figure over the second's)."""
+    goals = goals or {}
+    by_heading = dict(columns)
     print(f"\n{title}\n")
-    head = "| figure" + " " * 37 + "".join(f" | {h:>14}" for h, _ in columns) + " | goal |"
-    print(head)
-    print("|" + "|".join("-" * (len(c) + 0) for c in head.strip("|").split("|")) + "|")
+    headings = [h for h, _ in columns] + [h for h, _, _ in ratios]
+    print("| figure" + " " * 37 + "".join(f" | {h:>14}" for h in headings) + " | goal |")
+    print("|" + "-" * 44 + "".join("|" + "-" * 16 for _ in headings) + "|------|")
     for key, label, unit in FIGURES:
         if not any(key in figures for _, figures in columns):
             continue
-        cells = "".join(
-            f" | {figures[key]:>10.2f} {unit:3}" if key in figures else f" | {'':>14}"
-            for _, figures in columns)
-        goal = goals.get(key)
-        print(f"| {label:43}{cells} | {'<= ' + str(goal) + ' ' + unit if goal else ''} |")
+        cells = ""
+        for _, figures in columns:
+            value = figures.get(key)
+            if value is None:
+                cells += f" | {'':>14}"
+                continue
+            number = f"{value:.0f}" if unit == "B" else f"{value:.2f}"
+            cells += f" | {number:>10} {unit:3}"
+        for _, top, bottom in ratios:
+            a, b = by_heading[top].get(key), by_heading[bottom].get(key)
+            cells += f" | {a / b:>13.2f}x" if a is not None and b else f" | {'':>14}"
+        print(f"| {label:43}{cells} | {goals.get(key, '')} |")
 
 
 def main():
     build = os.path.abspath(sys.argv[1])
     windows = os.path.abspath(sys.argv[2])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     merong = os.path.join(build, "games", "merong")
-    env = ENV
+    locales = tempfile.mkdtemp(prefix="merong-bench-")
+    try:
+        # An English UTF-8 locale, made for the benchmark: every program
+        # here draws for it.
+        make_locale(locales, "en_US.UTF-8", "en_US", "UTF-8")
+        env = dict(ENV, LANG="en_US.UTF-8", LOCPATH=locales)
+        report(build, windows, runs, merong, env)
+    finally:
+        shutil.rmtree(locales, ignore_errors=True)
+    return 0
 
-    from harness.xserver import Xvfb
+
+def report(build, windows, runs, merong, env):
+    box = [GREETING, "8", "24"]
+    terminal = rounds({
+        "merong": lambda: terminal_box([merong], env, sequence=True),
+        "never answers": lambda: terminal_box([merong], env, answers=False),
+        "no entry": lambda: terminal_box([merong], dict(env, TERM="merong-no-such-terminal")),
+        "whiptail": lambda: terminal_box(["/usr/bin/whiptail", "--title", "Hello", "--msgbox", *box],
+                                         env),
+        "dialog": lambda: terminal_box(["/usr/bin/dialog", "--title", "Hello", "--msgbox", *box],
+                                       env),
+        "printf": floor,
+    }, runs)
+
     os.environ["MERONG_WINDOWS"] = windows  # where the prefix's own programs are
     from harness.wine import WinePrefix
 
-    terminal = measure([merong], env, runs, TerminalBoxes)
-    # The same with a terminal that has no terminfo entry: what looking one
-    # up costs.
-    no_entry = measure([merong], dict(env, TERM="merong-no-such-terminal"), runs, TerminalBoxes,
-                       stages=False)
-    floor = floors(runs)
     with Xvfb() as x:
         xenv = dict(env, **x.env())
-        desktop = measure([merong], xenv, runs, lambda run: DesktopBoxes(x, run))
-        # GTK in a locale the C library can load, as ours runs it.
-        bare = measure([os.path.join(build, "bare-dialog")], dict(xenv, LC_ALL="C.UTF-8"), runs,
-                       lambda run: DesktopBoxes(x, run), stages=False)
+        text = ["--title=Hello", f"--text={GREETING}"]
+        desktop = rounds({
+            "merong": lambda: window(x, [merong], xenv, taunts=5, stages=True),
+            # GTK in a locale the C library can load, as ours runs it.
+            "bare GTK": lambda: window(x, [os.path.join(build, "bare-dialog")], xenv, taunts=5),
+            "zenity": lambda: window(x, ["/usr/bin/zenity", "--info", *text], xenv),
+            "yad": lambda: window(x, ["/usr/bin/yad", *text, "--button=OK"], xenv),
+            "xmessage": lambda: window(x, ["/usr/bin/xmessage", "-title", "Hello", GREETING], xenv),
+        }, runs)
         wine = WinePrefix(x.display)
         try:
             wenv = dict(xenv, **wine.vars)
@@ -116,33 +199,43 @@ def main():
             bare_argv = ["/usr/bin/wine", os.path.join(windows, "bare-msgbox.exe")]
             # Without a window manager, Wine waits up to two seconds for one
             # to withdraw each box it closes: a few boxes are enough.
-            exe = measure(exe_argv, wenv, runs, lambda run: DesktopBoxes(x, run), taunts=3)
-            bare_exe = measure(bare_argv, wenv, runs, lambda run: DesktopBoxes(x, run),
-                               stages=False, taunts=3)
+            no_wm = rounds({
+                "Wine, no WM": lambda: window(x, exe_argv, wenv, taunts=3, stages=True),
+                "bare, no WM": lambda: window(x, bare_argv, wenv, taunts=3),
+            }, runs)
             # As on a Windows desktop: a window manager that frames the boxes.
             with x.window_manager():
-                exe_wm = measure(exe_argv, wenv, runs, lambda run: DesktopBoxes(x, run))
-                bare_wm = measure(bare_argv, wenv, runs, lambda run: DesktopBoxes(x, run),
-                                  stages=False)
+                wm = rounds({
+                    "Wine, openbox": lambda: window(x, exe_argv, wenv, taunts=10, stages=True),
+                    "bare, openbox": lambda: window(x, bare_argv, wenv, taunts=10),
+                }, runs)
         finally:
             wine.close()
 
-    print(f"merong, median of {runs} runs on this machine")
-    table("The terminal program (an 80x24 pseudo-terminal, no display, TERM=xterm-256color);\n"
-          "no entry: TERM names a terminal terminfo does not know;\nfloor: the same with no "
-          "program of ours (printf, time.sleep)",
-          [("terminal", terminal), ("no entry", no_entry), ("floor", floor)],
-          {"first": 5, "stages": 6005, "next": 2, "cpu": 20, "rss": 2})
-    print(f"\nGTK loaded by the terminal program: {'yes' if terminal['gtk'] else 'no'}")
-    table("Boxes as windows (Xvfb; bare GTK: a program that shows the same dialogs and nothing else)",
-          [("desktop", desktop), ("bare GTK", bare)],
-          {"first": 150, "stages": 6005, "next": 30})
-    table("merong.exe under Wine (boxes on Xvfb, Wine's server and desktop up), with a window manager "
-          "(openbox) as on a Windows desktop, and with none;\nbare Win32: a program that shows "
-          "the same boxes and nothing else",
-          [("Wine, openbox", exe_wm), ("bare, openbox", bare_wm), ("Wine, no WM", exe),
-           ("bare, no WM", bare_exe)], {})
-    return 0
+    print(f"merong beside what a user would reach for instead, median of {runs} runs taken in "
+          "rounds, on this machine")
+    columns = [(name, terminal[name]) for name in terminal]
+    table("The terminal program, on an 80x24 pseudo-terminal, TERM=xterm-256color, an English "
+          "UTF-8 locale, no display (never answers: a terminal that does not say where its "
+          "cursor is; no entry: a TERM terminfo does not know; whiptail and dialog: --msgbox "
+          "with the same text; printf: exec to its first output)",
+          columns, {"first": "<= 1.15x printf; <= 0.75x whiptail, dialog",
+                    "stages": "<= 6005 ms", "next": "<= 2 ms",
+                    "rss": "<= 0.75x whiptail, dialog", "bytes": "<= 0.75x whiptail, dialog"},
+          [("/ printf", "merong", "printf"), ("/ whiptail", "merong", "whiptail"),
+           ("/ dialog", "merong", "dialog")])
+    print(f"\nGTK loaded by the terminal program: {'yes' if terminal['merong']['gtk'] else 'no'}")
+    table("Boxes as windows, on Xvfb (bare GTK: a program that shows the same dialogs and nothing "
+          "else; zenity --info, yad, xmessage: the same text)",
+          [(name, desktop[name]) for name in desktop],
+          {"first": "<= 1.05x bare GTK", "stages": "<= 6005 ms", "next": "<= 30 ms"},
+          [("/ bare GTK", "merong", "bare GTK"), ("/ zenity", "merong", "zenity"),
+           ("/ yad", "merong", "yad")])
+    table("merong.exe under Wine (boxes on Xvfb, Wine's server and desktop up), with a window "
+          "manager (openbox) as on a Windows desktop, and with none;\nbare Win32: a program that "
+          "shows the same boxes and nothing else",
+          [(name, wm[name]) for name in wm] + [(name, no_wm[name]) for name in no_wm], {},
+          [("/ bare", "Wine, openbox", "bare, openbox")])
 
 
 if __name__ == "__main__":

@@ -15,6 +15,8 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <algorithm>
+
 namespace {
 
 const iconv_t no_conversion = reinterpret_cast<iconv_t>(-1);
@@ -56,6 +58,35 @@ std::string convert(iconv_t cd, std::string_view text, std::string_view substitu
     return out;
 }
 
+// Code page 1252, the one of most languages, read without the converters:
+// they take longer to load than this takes to read anything.
+std::string cp1252_to_utf8(std::string_view text)
+{
+    // 0x80 to 0x9F; 0 where the code page has nothing.
+    static const char16_t high[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    std::string out;
+    for (char byte : text) {
+        unsigned c = static_cast<unsigned char>(byte);
+        if (c >= 0x80 && c < 0xA0)
+            c = high[c - 0x80] ? high[c - 0x80] : 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 const char *locale_name()
@@ -75,6 +106,12 @@ std::string charset_for_locale(const char *locale)
     std::string_view name = locale ? locale : "";
     if (name.empty() || name == "C" || name == "POSIX")
         return "";
+    // A name that says UTF-8 says it all, without the locale loaded.
+    std::string_view codeset = name.substr(std::min(name.find('.'), name.size()));
+    codeset = codeset.substr(0, codeset.find('@'));
+    if (strcasecmp(std::string(codeset).c_str(), ".UTF-8") == 0 ||
+        strcasecmp(std::string(codeset).c_str(), ".utf8") == 0)
+        return "UTF-8";
     // The character set as the C library has it for the locale (glibc's
     // en_US is ISO-8859-1), without touching the process's own locale.
     locale_t loaded = newlocale(LC_CTYPE_MASK, locale, nullptr);
@@ -99,14 +136,17 @@ std::string charset_for_locale(const char *locale)
 
 std::string narrow_to_utf8(unsigned codepage, std::string_view text)
 {
-    iconv_t cd = iconv_open("UTF-8", ("CP" + std::to_string(codepage)).c_str());
-    if (cd == no_conversion)
-        cd = iconv_open("UTF-8", "CP1252");
-    if (cd == no_conversion)
-        return {};
-    // A byte that means nothing here, or a lead byte with no trail byte.
-    std::string out = convert(cd, text, "\xEF\xBF\xBD", false);
-    iconv_close(cd);
+    // A byte that means nothing here, or a lead byte with no trail byte,
+    // becomes U+FFFD.
+    std::string out;
+    iconv_t cd = codepage == 1252 ? no_conversion
+                                  : iconv_open("UTF-8", ("CP" + std::to_string(codepage)).c_str());
+    if (cd != no_conversion) {
+        out = convert(cd, text, "\xEF\xBF\xBD", false);
+        iconv_close(cd);
+    } else {
+        out = cp1252_to_utf8(text);
+    }
 
     // Drop control characters: C0 but tab and line feed, DEL, and C1.
     std::string clean;

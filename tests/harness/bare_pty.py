@@ -4,6 +4,7 @@ enough for the benchmark, the long runs and the stress tests."""
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -22,8 +23,13 @@ class PtyRun:
     found them. A Ctrl+C typed on it keeps what the program wrote and the
     test has not read yet (NOFLSH), so that a test sees all of it."""
 
-    def __init__(self, argv, env, cols=80, rows=24):
+    def __init__(self, argv, env, cols=80, rows=24, answers=False):
         self.data = bytearray()
+        # Whether to answer where the cursor is (ECMA-48 DSR 6), as a
+        # terminal does; and how much of the output has been looked at for
+        # questions.
+        self.answers, self.asked = answers, 0
+        self.last_output = None  # when the program last wrote
         go_read, go_write = os.pipe()
         # Closed by the exec (or by the child's end): then the program runs.
         exec_read, exec_write = os.pipe()
@@ -82,8 +88,41 @@ class PtyRun:
             except OSError:
                 return False
             self.data += data
+            if data:
+                self.last_output = time.monotonic()
+            if self.answers:
+                self._answer()
             return bool(data)
         return False
+
+    CURSOR_TO = re.compile(rb"\x1b\[(\d+);(\d+)H")
+    SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[@-~]")
+
+    def _answer(self):
+        """Answers each question of where the cursor is that has come, for
+        text written after a cursor move, every character one column wide:
+        enough for a box's question, nothing like a whole terminal."""
+        while True:
+            at = self.data.find(b"\x1b[6n", self.asked)
+            if at < 0:
+                return
+            self.asked = at + 4
+            moves = list(self.CURSOR_TO.finditer(self.data, 0, at))
+            if not moves:
+                continue
+            move = moves[-1]
+            text = self.SEQUENCE.sub(b"", bytes(self.data[move.end():at]))
+            column = int(move.group(2)) + len(text.decode("utf-8", "replace"))
+            os.write(self.fd, b"\x1b[%d;%dR" % (int(move.group(1)), column))
+
+    def quiet(self, period=0.1, timeout=10.0):
+        """Reads until the program has written nothing for `period`; when it
+        last wrote."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.pump(period) and self.last_output is not None:
+                return self.last_output
+        raise AssertionError(f"the program did not go quiet within {timeout} s")
 
     def send_bytes(self, data):
         os.write(self.fd, data)

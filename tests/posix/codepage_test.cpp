@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <stdlib.h>
 
 #include <string>
@@ -45,6 +46,7 @@ TEST_F(Locales, TerminalCharsetIsTheOneTheCLibraryHasForTheLocale)
         {"ko_KR.EUC-KR", "EUC-KR"},
         {"ko_KR.UTF-8", "UTF-8"},
         {"C.UTF-8", "UTF-8"},
+        {"xx_XX.utf8@euro", "UTF-8"}, // the name says so, loaded or not
         {"C", ""},
         {"POSIX", ""},
         {"", ""},
@@ -62,6 +64,26 @@ TEST(Codepage, GreetingReadsInTheCodepage)
     EXPECT_EQ(narrow_to_utf8(949, greeting), "당신은...");
     EXPECT_EQ(narrow_to_utf8(1252, greeting), "´ç½ÅÀº...");
     EXPECT_EQ(narrow_to_utf8(1251, greeting), "ґзЅЕАє...");
+}
+
+// Code page 1252 is read without the C library's converters: it reads as
+// they read it, byte for byte.
+TEST(Codepage, Codepage1252AsTheConvertersHaveIt)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP1252");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int byte = 0x20; byte < 0x100; byte++) {
+        if (byte == 0x7F)
+            continue;
+        char in[1] = {static_cast<char>(byte)}, out[8];
+        char *from = in, *to = out;
+        size_t left = 1, room = sizeof out;
+        std::string expected = iconv(cd, &from, &left, &to, &room) == static_cast<size_t>(-1)
+                                   ? "\xEF\xBF\xBD"
+                                   : std::string(out, static_cast<size_t>(to - out));
+        EXPECT_EQ(narrow_to_utf8(1252, std::string_view(in, 1)), expected) << std::hex << byte;
+    }
+    iconv_close(cd);
 }
 
 TEST(Codepage, BytesThatMeanNothingAndControlsCannotReachTheTerminal)
