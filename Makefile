@@ -62,6 +62,7 @@ test: suite
 HARNESS := PYTHONPATH=$(CURDIR)/tests
 
 bench: suite
+	scripts/deps bench
 	$(HARNESS) /usr/bin/python3 bench/bench.py $(BUILD) $(WINDOWS)
 	cd tests/web && MERONG_HTML=$(CURDIR)/$(WEB)/merong.html node ../../bench/web.mjs
 

@@ -48,6 +48,22 @@ def box_modes(modes):
     return not modes[LFLAG] & (termios.ICANON | termios.ECHO)
 
 
+def back_with_fg(term):
+    """fg, and the box is drawn again, in its own modes."""
+    drawn = TerminalBoxes(term).shown()
+    term.send("fg", "Enter")
+    wait_for("the box drawn again", lambda: TerminalBoxes(term).shown() > drawn
+             and term.modes()["alternate"] and term.screen().find(GREETING_UTF8["ko"])
+             and box_modes(term.tty_modes()))
+
+
+def dismissed_and_given_back(term):
+    """Enter dismisses the box, and the terminal is as the shell left it."""
+    term.send("Enter")
+    wait_for("stage 1", lambda: term.screen().find(TAUNT) and released(term)
+             and cooked(term.tty_modes()))
+
+
 class Bash(unittest.TestCase):
     """In an interactive bash, as a user stops and continues it."""
 
@@ -60,26 +76,13 @@ class Bash(unittest.TestCase):
             raise
         return term
 
-    def back_with_fg(self, term):
-        """fg, and the box is drawn again, in its own modes."""
-        drawn = TerminalBoxes(term).shown()
-        term.send("fg", "Enter")
-        wait_for("the box drawn again", lambda: TerminalBoxes(term).shown() > drawn
-                 and term.modes()["alternate"] and term.screen().find(GREETING_UTF8["ko"])
-                 and box_modes(term.tty_modes()))
-
-    def dismissed_and_given_back(self, term):
-        term.send("Enter")
-        wait_for("stage 1", lambda: term.screen().find(TAUNT) and released(term))
-        self.assertTrue(cooked(term.tty_modes()))
-
     def test_ctrl_z_gives_the_terminal_back_and_fg_brings_the_box_back(self):
         with self.bash() as term:
             term.send("C-z")
             wait_for("the shell's job report", lambda: term.screen().find("Stopped")
                      and released(term))
-            self.back_with_fg(term)
-            self.dismissed_and_given_back(term)
+            back_with_fg(term)
+            dismissed_and_given_back(term)
 
     def test_ctrl_z_bg_a_command_then_fg(self):
         case = {"terminal": "bash in tmux: Ctrl+Z, bg, a command, fg"}
@@ -98,8 +101,8 @@ class Bash(unittest.TestCase):
             wait_for("the job stopped again", lambda: state(term.pid) == "T"
                      and term.screen().all_text().count("Stopped") >= 2)
             self.assertTrue(released(term))
-            self.back_with_fg(term)
-            self.dismissed_and_given_back(term)
+            back_with_fg(term)
+            dismissed_and_given_back(term)
         record.held(case, "terminal given back on the stop; stopped again in the background, "
                           "the shell's all the while; the box back with fg")
 
@@ -113,8 +116,8 @@ class Bash(unittest.TestCase):
             os.kill(term.pid, signal.SIGSTOP)
             wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text()
                      and term.shell_has_the_terminal())
-            self.back_with_fg(term)
-            self.dismissed_and_given_back(term)
+            back_with_fg(term)
+            dismissed_and_given_back(term)
         record.held(case, "the box drawn again, in its own modes, with fg")
 
 
@@ -146,8 +149,8 @@ class StopWindows(unittest.TestCase):
                 open(os.path.join(folder, "go"), "w").close()
                 wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text()
                          and state(term.pid) == "T" and released(term))
-                Bash.back_with_fg(self, term)
-                Bash.dismissed_and_given_back(self, term)
+                back_with_fg(term)
+                dismissed_and_given_back(term)
 
 
 WHEN = {"box-modes": "as the box takes the terminal", "frame": "as the box is drawn"}
@@ -239,8 +242,7 @@ class Dash(unittest.TestCase):
             term.send("fg", "Enter")
             wait_for("the box drawn again", lambda: TerminalBoxes(term).shown() > drawn
                      and term.screen().find(GREETING_UTF8["ko"]))
-            term.send("Enter")
-            wait_for("stage 1", lambda: term.screen().find(TAUNT) and released(term))
+            dismissed_and_given_back(term)
         record.held(case, "fg read as typed; the box back, and given back on its dismissal")
 
 
