@@ -15,8 +15,8 @@
 namespace {
 
 // The terminal while the box holds it, where a signal handler can reach it.
-// Handlers touch it with async-signal-safe calls only (write, poll,
-// tcgetpgrp, tcsetattr, sigaction, sigprocmask, raise).
+// Handlers touch it with async-signal-safe calls only (read, write, poll,
+// clock_gettime, tcsetattr, sigaction, sigprocmask, raise).
 struct Held {
     int fd = -1;
     termios found, box_modes;
