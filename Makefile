@@ -21,10 +21,11 @@ build:
 run: build
 	$(BUILD)/games/merong
 
-# merong.exe, cross-built for 64-bit Windows.
+# merong.exe, cross-built for 64-bit Windows (with TESTS=ON, the programs
+# its tests and the benchmark run beside it under Wine, too).
 windows:
 	scripts/deps windows
-	cmake --preset windows
+	cmake --preset windows $(if $(TESTS),-DBUILD_TESTING=$(TESTS))
 	cmake --build --preset windows --parallel
 
 # merong.html, the program in a web page: one file.
@@ -46,7 +47,7 @@ package:
 # Everything the suite runs, built, with the suite configured.
 suite:
 	scripts/deps test
-	$(MAKE) --no-print-directory windows web
+	$(MAKE) --no-print-directory windows web TESTS=ON
 	cmake --preset asan
 	cmake --build --preset asan --parallel --target merong
 	cmake --preset $(PRESET) -DBUILD_TESTING=ON -DMERONG_WINDOWS_DIR=$(CURDIR)/$(WINDOWS) \

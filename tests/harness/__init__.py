@@ -14,3 +14,11 @@ tests, the package tests and the benchmark:
     matrix      what a matrix of cases tried and what held, for the README
     sanitizers  a sanitized build's reports, failing the test that saw them
 """
+
+import os
+
+# The tests choose the programs' locale with LANG alone. Python started in
+# the C locale puts LC_CTYPE=C.UTF-8 in its own environment (PEP 538), and
+# every program a test starts would take it over LANG.
+for _name in ("LC_ALL", "LC_CTYPE"):
+    os.environ.pop(_name, None)
