@@ -2,8 +2,8 @@
 // consumes at least a byte and no more than it was given, and what waits for
 // the rest of a sequence stays short, so that no input is held or rescanned
 // without end.
-#include "check.h"
 #include "box.h"
+#include "check.h"
 
 #include <stdint.h>
 

@@ -52,7 +52,7 @@ TEST(BoxInput, KeysAndSequences)
         {"\x1b[<\r", BoxInput::none, 3},
         {"\x1b[< ", BoxInput::none, 3},
         {"\x1b[" + std::string(40, '1'), BoxInput::none, 32}, // longer than any
-        {"\x1b[12;31R", BoxInput::report, 8},                  // where the cursor is
+        {"\x1b[12;31R", BoxInput::report, 8},                 // where the cursor is
         {"\x1b[31R", BoxInput::none, 5},
         {"\x1b[;31R", BoxInput::none, 6},
         {"\x1b[12;R", BoxInput::none, 6},

@@ -13,9 +13,9 @@ TEST(TextWidth, DoubleWidthCombiningAndAmbiguousCharacters)
         const char *text;
         int narrow, wide;
     } cases[] = {
-        {"merong", 6, 6},     {"당신은...", 9, 9}, {"´ç½ÅÀº...", 9, 12}, {"日本語", 6, 6},
-        {"ｱ", 1, 1},          {"Ａ", 2, 2},        {"e\u0301", 1, 1},     {"\U0001F600", 2, 2},
-        {"┌──┐", 4, 8},       {"ґзЅЕАє", 6, 9},   {"", 0, 0},
+        {"merong", 6, 6}, {"당신은...", 9, 9}, {"´ç½ÅÀº...", 9, 12}, {"日本語", 6, 6},
+        {"ｱ", 1, 1},      {"Ａ", 2, 2},        {"e\u0301", 1, 1},    {"\U0001F600", 2, 2},
+        {"┌──┐", 4, 8},   {"ґзЅЕАє", 6, 9},    {"", 0, 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(text_width(c.text, false), c.narrow) << c.text;

@@ -51,7 +51,8 @@ TEST_F(Locales, WhatTheTerminalDoesFromTheLocaleThenFromItsAnswers)
             measured.answer(column);
         if (c.gave_up)
             measured.give_up();
-        EXPECT_EQ(measured.rules(), c.rules) << c.locale << " " << testing::PrintToString(c.answers);
+        EXPECT_EQ(measured.rules(), c.rules)
+            << c.locale << " " << testing::PrintToString(c.answers);
     }
 }
 
