@@ -107,10 +107,9 @@ std::string charset_for_locale(const char *locale)
     if (name.empty() || name == "C" || name == "POSIX")
         return "";
     // A name that says UTF-8 says it all, without the locale loaded.
-    std::string_view codeset = name.substr(std::min(name.find('.'), name.size()));
-    codeset = codeset.substr(0, codeset.find('@'));
-    if (strcasecmp(std::string(codeset).c_str(), ".UTF-8") == 0 ||
-        strcasecmp(std::string(codeset).c_str(), ".utf8") == 0)
+    std::string codeset(name.substr(std::min(name.find('.'), name.size())));
+    codeset.erase(std::min(codeset.find('@'), codeset.size()));
+    if (strcasecmp(codeset.c_str(), ".UTF-8") == 0 || strcasecmp(codeset.c_str(), ".utf8") == 0)
         return "UTF-8";
     // The character set as the C library has it for the locale (glibc's
     // en_US is ISO-8859-1), without touching the process's own locale.

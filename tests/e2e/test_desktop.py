@@ -41,7 +41,7 @@ class Desktop(unittest.TestCase):
             boxes = DesktopBoxes(self.x)
             boxes.wait(1, GREETING_UTF8["ko"])
             window = boxes.window()
-            x, y, width, height = boxes.geometry(window)
+            x, y, width, height = self.x.geometry(window)
             # Centred on the screen, to the pixel.
             self.assertAlmostEqual(x + width / 2, 512, delta=1)
             self.assertAlmostEqual(y + height / 2, 384, delta=1)

@@ -22,12 +22,6 @@ PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
 LFLAG = 3
 
 
-def state(pid):
-    """The process's state letter: "T" when stopped."""
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
-
-
 def pending(pid, number):
     """Whether the signal waits to be delivered to the process."""
     with open(f"/proc/{pid}/status") as f:
@@ -98,7 +92,7 @@ class Bash(unittest.TestCase):
             term.send("echo typed at the prompt", "Enter")
             wait_for("the command's output",
                      lambda: term.screen().all_text().count("typed at the prompt") >= 2)
-            wait_for("the job stopped again", lambda: state(term.pid) == "T"
+            wait_for("the job stopped again", lambda: term.state() == "T"
                      and term.screen().all_text().count("Stopped") >= 2)
             self.assertTrue(released(term))
             back_with_fg(term)
@@ -145,10 +139,10 @@ class StopWindows(unittest.TestCase):
                 wait_for("the moment", lambda: os.path.exists(os.path.join(folder, "reached")))
                 term.send("C-z")
                 wait_for("the stop sent", lambda: pending(term.pid, signal.SIGTSTP)
-                         or state(term.pid) == "T")
+                         or term.state() == "T")
                 open(os.path.join(folder, "go"), "w").close()
                 wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text()
-                         and state(term.pid) == "T" and released(term))
+                         and term.state() == "T" and released(term))
                 back_with_fg(term)
                 dismissed_and_given_back(term)
 
@@ -200,7 +194,7 @@ class Wrapped(unittest.TestCase):
                 wait_for("the shell at its prompt", lambda: term.shell_has_the_terminal()
                          and box_modes(term.tty_modes()))
                 open(os.path.join(folder, "go"), "w").close()
-                wait_for("the job stopped", lambda: state(term.pid) == "T")
+                wait_for("the job stopped", lambda: term.state() == "T")
                 self.the_shell_edits_its_line(term)
                 self.edit_a_line(term)
 
@@ -214,13 +208,13 @@ class Wrapped(unittest.TestCase):
                     TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
                     for n in range(30):
                         term.send("C-z")
-                        wait_for(f"stop {n + 1}", lambda: state(term.pid) == "T")
+                        wait_for(f"stop {n + 1}", lambda: term.state() == "T")
                         self.the_shell_edits_its_line(term)
                         term.send("fg", "Enter")
                         wait_for(f"the box back {n + 1}", lambda: term.modes()["alternate"]
                                  and box_modes(term.tty_modes()))
                     term.send("C-z")
-                    wait_for("the last stop", lambda: state(term.pid) == "T")
+                    wait_for("the last stop", lambda: term.state() == "T")
                     self.the_shell_edits_its_line(term)
                     self.edit_a_line(term)
                 record.held(case, "the shell's modes and line editing every time; no mouse "
@@ -236,7 +230,7 @@ class Dash(unittest.TestCase):
         with in_shell(KOREAN, "dash") as term:
             TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
             os.kill(term.pid, signal.SIGSTOP)
-            wait_for("the job stopped", lambda: state(term.pid) == "T"
+            wait_for("the job stopped", lambda: term.state() == "T"
                      and term.shell_has_the_terminal())
             drawn = TerminalBoxes(term).shown()
             term.send("fg", "Enter")

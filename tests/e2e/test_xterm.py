@@ -74,7 +74,7 @@ class Characters(Xterms):
             rows = term.text()
             row = next(r for r, text in enumerate(rows) if "[ OK ]" in text)
             column = rows[row].index("[ OK ]") + 2
-            x, y, width, height = self.geometry(term)
+            x, y, width, height = self.x.geometry(term.window)
             term.click(int((column + 0.5) * width / 80), int((row + 0.5) * height / 24))
             wait_for("the taunt", self.shows(term, "merong ddddd"))
         record.held(case, "the frame lines up (ASCII); a click on [ OK ] dismisses")
@@ -88,11 +88,6 @@ class Characters(Xterms):
             wait_for("the greeting", self.shows(term, "+ Hello", GREETING_UTF8["en"], "[ OK ]"))
             self.lines_up(term)
         record.held(case, "the box in ISO-8859-1, in an ASCII frame; the greeting reads")
-
-    def geometry(self, term):
-        values = dict(line.split("=") for line in self.x.run(
-            "xdotool", "getwindowgeometry", "--shell", str(term.window)).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 if __name__ == "__main__":

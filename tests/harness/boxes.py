@@ -147,11 +147,6 @@ class DesktopBoxes:
         """The X window id of the count-th box (the last by default)."""
         return self.windows[(count or len(self.windows)) - 1].id
 
-    def geometry(self, window):
-        values = dict(line.split("=") for line in
-                      self.x.run("xdotool", "getwindowgeometry", "--shell", str(window)).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
     def dismiss(self, how="Enter"):
         """A key to the box with the focus, a click on its OK button, or the
         close box (WM_DELETE_WINDOW); returns when."""
@@ -168,7 +163,7 @@ class DesktopBoxes:
         moment = time.monotonic()
         if how == "click OK":
             # The dialog's one button spans its bottom.
-            x, y, width, height = self.geometry(window.id)
+            x, y, width, height = self.x.geometry(window.id)
             self.x.run("xdotool", "mousemove", "--sync", str(x + width // 2),
                        str(y + height - 12), "click", "1")
         elif how == "close":

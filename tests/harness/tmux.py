@@ -236,14 +236,19 @@ class Tmux:
         except OSError:
             return None
 
-    def alive(self):
+    def state(self):
+        """The program's state letter ("T" when stopped), or None once it
+        is gone."""
         if self.pid is None:
-            return False
+            return None
         try:
             with open(f"/proc/{self.pid}/stat") as f:
-                return f.read().split(")")[-1].split()[0] not in ("Z", "X")
+                return f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
-            return False
+            return None
+
+    def alive(self):
+        return self.state() not in (None, "Z", "X")
 
     def wait_exit(self, timeout=5.0):
         """The program's exit status as the shell saw it."""

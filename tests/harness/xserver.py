@@ -39,6 +39,12 @@ class Xvfb:
         return subprocess.run(argv, env=dict(os.environ, **self.env()), check=True,
                               capture_output=True, text=True, timeout=timeout).stdout
 
+    def geometry(self, window):
+        """Where a window is and how large: x, y, width, height."""
+        values = dict(line.split("=") for line in
+                      self.run("xdotool", "getwindowgeometry", "--shell", str(window)).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
     def windows(self, title):
         """The visible windows with that exact title."""
         try:
