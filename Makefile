@@ -7,7 +7,8 @@ WEB := build/web
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
 
-.PHONY: all build run windows web package suite test bench soak fuzz matrix screenshots clean-room clean
+.PHONY: all build run windows web deb cross package package-check clean-room suite test bench soak fuzz matrix \
+  screenshots clean
 
 all: build
 
@@ -34,15 +35,41 @@ web:
 	NODE_PATH=/usr/share/nodejs cmake --preset web
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web --parallel
 
-# What users get, side by side in build/packages: a Debian package, a zip of
-# merong.exe, and merong.html.
-package:
+# The Debian package, from the source package debian/ describes, built
+# with dpkg-buildpackage in build/deb/ARCH (a copy of the source, where
+# the source package is made too); ARCH=arm64 or armhf (or any of Debian's)
+# cross-builds it with Debian's cross toolchain. Installs its Build-Depends
+# for that architecture first, where they are missing.
+HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ARCH ?= $(HOST_ARCH)
+VERSION = $(shell dpkg-parsechangelog -S Version)
+deb:
+	scripts/deps deb $(ARCH)
+	scripts/source-tree build/deb/$(ARCH)/merong-$(VERSION)
+	cd build/deb/$(ARCH)/merong-$(VERSION) && \
+	  dpkg-buildpackage -us -uc $(if $(filter-out $(HOST_ARCH),$(ARCH)),-B -a$(ARCH))
+
+# The package for a Raspberry Pi, 64-bit and 32-bit: what the suite runs
+# under qemu-user.
+cross:
+	$(MAKE) --no-print-directory deb ARCH=arm64
+	$(MAKE) --no-print-directory deb ARCH=armhf
+
+# What users get, side by side in build/packages: the Debian package (for
+# ARCH), a zip of merong.exe, and merong.html.
+package: deb
 	scripts/deps package
-	$(MAKE) --no-print-directory windows build web
-	cd $(BUILD) && cpack
+	$(MAKE) --no-print-directory windows web
 	cd $(WINDOWS) && cpack
 	mkdir -p build/packages
-	cp $(BUILD)/merong_*.deb $(WINDOWS)/merong-*-win64.zip $(WEB)/merong.html build/packages/
+	cp build/deb/$(ARCH)/merong_*_$(ARCH).deb $(WINDOWS)/merong-*-win64.zip $(WEB)/merong.html \
+	  build/packages/
+
+# The source package as Debian would take it, in clean chroots of Debian 12
+# and 13 (as root; about half an hour each, most of it downloads).
+package-check:
+	scripts/deps package-check
+	nice scripts/package-check
 
 # Everything the suite runs, built, with the suite configured.
 suite:
@@ -54,8 +81,7 @@ suite:
 	  -DMERONG_ASAN_DIR=$(CURDIR)/build/asan -DMERONG_WEB_DIR=$(CURDIR)/$(WEB)
 	cmake --build --preset $(PRESET) --parallel
 
-test: suite
-	cd $(BUILD) && cpack
+test: suite deb cross
 	cd $(WINDOWS) && cpack
 	ctest --preset $(PRESET)
 

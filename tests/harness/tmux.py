@@ -162,7 +162,9 @@ class Tmux:
                     pids += [int(p) for p in f.read().split()]
             except OSError:
                 continue
-            if os.path.basename(exe).startswith("merong") or "wine" in exe:
+            # (Under Wine or qemu-user, the process is theirs.)
+            name = os.path.basename(exe)
+            if name.startswith(("merong", "qemu-")) or "wine" in exe:
                 return pid
         return None
 

@@ -1,5 +1,5 @@
-"""merong as users get it: installed into a prefix, as a Debian package, and
-as a zip for Windows."""
+"""merong as users get it: installed into a prefix, as the Debian package
+that debian/ makes (dpkg-buildpackage), and as a zip for Windows."""
 
 import os
 import re
@@ -19,6 +19,8 @@ from harness.xserver import Xvfb
 
 BUILD = os.environ.get("MERONG_BUILD", "")
 DEB = os.environ.get("MERONG_DEB", "")
+# The source tree the package was built in (its objects are under obj-*).
+DEB_BUILD = os.environ.get("MERONG_DEB_BUILD", "")
 ZIP = os.environ.get("MERONG_ZIP", "")
 KOREAN = {"LANG": "ko_KR.UTF-8"}
 
@@ -162,18 +164,24 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("fonts-nanum", recommends)
 
     def test_binaries_are_hardened(self):
+        # Arm's branch protection is no concern of an x86 build: newer
+        # hardening-checks look for it on any.
+        usage = subprocess.run(["hardening-check", "--help"], capture_output=True, text=True)
+        checks = ["--nocfprotection"] + (["--nobranchprotection"]
+                                          if "--nobranchprotection" in usage.stdout + usage.stderr
+                                          else [])
         for binary in ["usr/games/merong", "usr/lib/merong/merong-gtk.so"]:
             with self.subTest(binary):
                 # Control-flow protection is checked on our own objects below:
                 # the linked file cannot carry its mark, as Debian 12's C
                 # library start files (crt1.o, crti.o) lack it.
                 report = subprocess.run(
-                    ["hardening-check", "--nocfprotection", os.path.join(self.unpacked, binary)],
+                    ["hardening-check", *checks, os.path.join(self.unpacked, binary)],
                     capture_output=True, text=True)
                 self.assertEqual(report.returncode, 0, report.stdout)
                 self.assertRegex(report.stdout, r"Stack protected: yes")
                 self.assertRegex(report.stdout, r"Immediate binding: yes")
-        objects = [os.path.join(folder, name) for folder, _, names in os.walk(BUILD)
+        objects = [os.path.join(folder, name) for folder, _, names in os.walk(DEB_BUILD)
                    for name in names if name.endswith(".o") and "/tests/" not in folder
                    and "CompilerId" not in folder]
         self.assertTrue(objects)
@@ -181,7 +189,10 @@ class DebianPackage(unittest.TestCase):
             self.assertIn("x86 feature: IBT, SHSTK", run("readelf", "-n", obj), obj)
 
     def test_lintian_is_clean_to_the_pedantic(self):
-        report = subprocess.run(["lintian", "--allow-root", "--pedantic", "-I", "-E", DEB],
+        # The source package and the binary one, as their .changes lists
+        # them; what lintian gives as information is in the README.
+        changes = DEB.replace(".deb", ".changes")
+        report = subprocess.run(["lintian", "--allow-root", "--pedantic", "-E", changes],
                                 capture_output=True, text=True)
         self.assertEqual(report.stdout.strip(), "")
 
