@@ -104,8 +104,7 @@ std::string render_box(const BoxLayout &box, std::string_view caption, bool line
             row.repeat(style.body, " ", box.left + box.width - 1 - row.column());
             row.add(style.body, g.vertical);
         }
-        out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(box.left + 1) + "H";
-        out += row.bytes();
+        out += cursor_to(y, box.left) + row.bytes();
     }
     return out;
 }
