@@ -20,7 +20,7 @@ from harness.xserver import Xvfb
 BUILD = os.environ.get("MERONG_BUILD", "")
 DEB = os.environ.get("MERONG_DEB", "")
 # The source tree the package was built in (its objects are under obj-*).
-DEB_BUILD = os.environ.get("MERONG_DEB_BUILD", "")
+DEB_BUILD = os.path.abspath(os.environ.get("MERONG_DEB_BUILD", ""))
 ZIP = os.environ.get("MERONG_ZIP", "")
 KOREAN = {"LANG": "ko_KR.UTF-8"}
 

@@ -10,14 +10,18 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 VERSION = os.environ.get("MERONG_VERSION", "")
-ARTEFACTS = ["build/release/games/merong", "build/release/lib/merong/merong-gtk.so",
-             f"build/release/merong_{VERSION}_amd64.deb", "build/windows/merong.exe",
-             f"build/windows/merong-{VERSION}-win64.zip"]
+ARCH = os.environ.get("MERONG_DEB_ARCH", "amd64")
+DEB = f"build/deb/{ARCH}"
+# The source package, the Debian package and its debugging symbols (which
+# hold the build's paths, if anything does), merong.exe and its zip.
+ARTEFACTS = [f"{DEB}/merong_{VERSION}.dsc", f"{DEB}/merong_{VERSION}.tar.xz",
+             f"{DEB}/merong_{VERSION}_{ARCH}.deb", f"{DEB}/merong-dbgsym_{VERSION}_{ARCH}.deb",
+             "build/windows/merong.exe", f"build/windows/merong-{VERSION}-win64.zip"]
 
 
 def build(source, epoch):
-    """The program, its module and merong.exe, and their packages, built from
-    a copy of the source in the folder `source`."""
+    """The Debian package (make deb) and merong.exe and its zip, built from a
+    copy of the source in the folder `source`."""
     files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                            cwd=ROOT, check=True, capture_output=True).stdout.decode().split("\0")
     for name in filter(None, files):
@@ -25,13 +29,13 @@ def build(source, epoch):
             os.makedirs(os.path.join(source, os.path.dirname(name)), exist_ok=True)
             shutil.copy2(os.path.join(ROOT, name), os.path.join(source, name))
     env = dict(os.environ, SOURCE_DATE_EPOCH=epoch)
-    for preset in ["release", "windows"]:
-        for step, folder in [(["cmake", "--preset", preset, "-DBUILD_TESTING=OFF"], source),
-                             (["cmake", "--build", "--preset", preset, "--parallel"], source),
-                             (["cpack"], os.path.join(source, "build", preset))]:
-            done = subprocess.run(step, cwd=folder, env=env, capture_output=True, text=True)
-            if done.returncode:
-                raise AssertionError(f"{' '.join(step)} failed:\n{done.stdout}{done.stderr}")
+    for step, folder in [(["make", "--no-print-directory", "deb"], source),
+                         (["cmake", "--preset", "windows", "-DBUILD_TESTING=OFF"], source),
+                         (["cmake", "--build", "--preset", "windows", "--parallel"], source),
+                         (["cpack"], os.path.join(source, "build", "windows"))]:
+        done = subprocess.run(step, cwd=folder, env=env, capture_output=True, text=True)
+        if done.returncode:
+            raise AssertionError(f"{' '.join(step)} failed:\n{done.stdout}{done.stderr}")
 
 
 def read(path):
