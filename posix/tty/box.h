@@ -114,11 +114,13 @@ struct BoxLayout {
     bool ambiguous_wide; // as the terminal draws characters of ambiguous width
     int left, top, width, height;
     std::vector<std::string> lines;         // the text, broken to fit
+    std::string ok;                         // the OK button as drawn: "[ OK ]", "[ 확인 ]"
     int ok_row, ok_left, ok_right;          // the OK button: [ok_left, ok_right)
     int close_row, close_left, close_right; // the close mark
 };
+// `ok` is the OK button's label, in the messages' language.
 BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, int rows,
-                     bool ambiguous_wide = false);
+                     bool ambiguous_wide = false, std::string_view ok = "OK");
 // A caption as the title bar shows it: one line, its tabs and line feeds
 // spaces.
 std::string caption_line(std::string caption);
@@ -136,7 +138,7 @@ std::string blank_box(const BoxLayout &box, const std::string &console, int extr
 // with the colours in force, every cell painted where it does not.
 std::string backdrop(int cols, int rows, const std::string &console, bool erase_fills);
 // The box as one line, for a terminal that can do no more.
-std::string line_box(std::string_view caption, std::string_view text);
+std::string line_box(std::string_view caption, std::string_view text, std::string_view ok = "OK");
 
 // input.cpp
 

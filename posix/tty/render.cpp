@@ -96,7 +96,7 @@ std::string render_box(const BoxLayout &box, std::string_view caption, bool line
             row.add(style.body, g.vertical);
             if (y == box.ok_row) {
                 row.repeat(style.body, " ", box.ok_left - row.column());
-                row.add(style.button, "[ OK ]");
+                row.add(style.button, box.ok);
             } else if (r >= 2 && r - 2 < static_cast<int>(box.lines.size())) {
                 row.add(style.body, "  ");
                 row.add(style.body, box.lines[static_cast<size_t>(r - 2)]);
@@ -121,12 +121,14 @@ std::string backdrop(int cols, int rows, const std::string &console, bool erase_
     return console + (erase_fills ? "\x1b[2J" : paint_cells(0, 0, cols, rows));
 }
 
-std::string line_box(std::string_view caption, std::string_view text)
+std::string line_box(std::string_view caption, std::string_view text, std::string_view ok)
 {
     std::string line = "\r\n";
     line += caption;
     line += ": ";
     for (char c : text)
         line += c == '\n' || c == '\t' ? ' ' : c;
-    return line + "  [ OK ] ";
+    line += "  [ ";
+    line += ok;
+    return line + " ] ";
 }
