@@ -61,12 +61,19 @@ class Xterm:
         for old in glob.glob(os.path.join(self.folder, "*.xhtml")):
             os.remove(old)
         self.key("F12")
-        dump = wait_for("xterm's dump", lambda: glob.glob(os.path.join(self.folder, "*.xhtml")))
-        with open(dump[0], encoding="utf-8") as f:
-            page = f.read()
+        page = wait_for("xterm's dump, whole", self._dump)
         # A line of the page for each row, of a span for each run of colours.
         rows = page.split("<pre>", 1)[1].split("</pre>", 1)[0].split("\n")
         return [html.unescape(re.sub(r"<[^>]*>", "", row)).replace("\xa0", " ") for row in rows]
+
+    def _dump(self):
+        """The page xterm dumped, once it has all been written."""
+        for path in glob.glob(os.path.join(self.folder, "*.xhtml")):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                page = f.read()
+            if "</pre>" in page:
+                return page
+        return None
 
     def share(self, path, colour):
         """Takes a screenshot into path; the share of its pixels in colour."""
