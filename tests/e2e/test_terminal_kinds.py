@@ -112,6 +112,37 @@ class NoAlternateScreen(unittest.TestCase):
                                            "once dismissed or ended by Ctrl+C")
 
 
+    def test_a_continue_alone_takes_nothing_again(self):
+        # SIGCONT with no stop before it: the box is drawn again where it
+        # is, and the cursor kept when it came is the one it goes back to.
+        with Tmux(BEFORE + '"$MERONG"', env=dict(KOREAN, TERM="vt100")) as term:
+            boxes = TerminalBoxes(term)
+            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            drawn = term.output().count(b"[ OK ]")
+            os.kill(term.pid, signal.SIGCONT)
+            wait_for("the box drawn again", lambda: term.output().count(b"[ OK ]") > drawn)
+            boxes.dismiss("Enter")
+            wait_for("stage 1", lambda: TAUNT in term.screen().all_text())
+            self.assertEqual(term.screen().text(2).rstrip(), TAUNT, term.screen().all_text())
+
+    def test_the_rectangle_comes_back_in_the_consoles_colours(self):
+        # A console left coloured (as an earlier run leaves it, white on dark
+        # yellow): the box's rectangle is given back in those colours.
+        coloured = r"printf '\033[0;97;43m'; clear; " + BEFORE
+        with Tmux(coloured + '"$MERONG"', env=dict(KOREAN, TERM="linux")) as term:
+            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            top, bottom = box_rows(term.screen())
+            left = term.screen().find("[X]")[1] - 30  # well left of the box
+            TerminalBoxes(term).dismiss("Enter")
+            wait_for("stage 1", lambda: TAUNT in term.screen().text(2))
+            # Trailing blanks kept (-N): an erase in the default colours
+            # leaves none.
+            cells = Cells(term.tmux("capture-pane", "-p", "-e", "-N"), term.cols, term.rows)
+            for row in range(top, bottom + 1):
+                backgrounds = {cell.bg for cell in cells.rows[row][max(left, 0):]}
+                self.assertEqual(backgrounds, {DARK_YELLOW}, row)
+
+
 RESIZED = "tmux with TERM=vt100, resized four times under a box"
 
 
@@ -223,10 +254,13 @@ class Screen(unittest.TestCase):
             wait_for("the greeting on tmux's alternate screen",
                      lambda: "[ OK ]" in term.screen().all_text() and alternate())
             self.assertNotIn("what was there", term.screen().all_text())
-            term.send("Enter")
+            # One Esc dismisses: screen, on the way, would hold a lone Esc
+            # back while the mouse is reported.
+            term.send("Escape")
             wait_for("stage 1", lambda: TAUNT in term.screen().all_text() and not alternate())
             self.assertIn("what was there", term.screen().all_text())
-        record.held(case, "the box on tmux's alternate screen; the console under it comes back")
+        record.held(case, "the box on tmux's alternate screen; the console under it comes back; "
+                          "one Esc dismisses")
 
 
 class Charset(unittest.TestCase):
