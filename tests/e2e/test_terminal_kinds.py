@@ -263,6 +263,56 @@ class Screen(unittest.TestCase):
                           "one Esc dismisses")
 
 
+class Mosh(unittest.TestCase):
+    """mosh: one screen, though its TERM says xterm; its server is a
+    forebear of the program, as GNU screen's is."""
+
+    def test_the_box_over_the_console_and_gone_when_dismissed(self):
+        case = {"terminal": "mosh (client and server on this machine)"}
+        record = Record("terminals", "mosh", [case])
+        folder = tempfile.mkdtemp(prefix="merong-mosh-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        pids = os.path.join(folder, "pids")
+        inner = f'echo $$ $PPID > {shquote(pids)}; ' + BEFORE + '"$MERONG"; sleep 3600'
+        server = subprocess.run(
+            ["mosh-server", "new", "-i", "127.0.0.1", "-p", "60001:60999", "-l", "LANG=C.UTF-8",
+             "--", "sh", "-c", inner],
+            env=dict(os.environ, LANG="C.UTF-8", MERONG=os.path.abspath(os.environ["MERONG"])),
+            capture_output=True, text=True, timeout=10, stdin=subprocess.DEVNULL)
+        connect = [line.split() for line in server.stdout.splitlines()
+                   if line.startswith("MOSH CONNECT")]
+        self.assertTrue(connect, server.stdout + server.stderr)
+        port, key = connect[0][2], connect[0][3]
+
+        def end_server():
+            # The shell's session, then the server: either may be gone.
+            shell, server_pid = (int(p) for p in open(pids).read().split())
+            for kill in (lambda: os.killpg(shell, signal.SIGKILL),
+                         lambda: os.kill(server_pid, signal.SIGKILL)):
+                try:
+                    kill()
+                except ProcessLookupError:
+                    pass
+
+        with Tmux(f"mosh-client 127.0.0.1 {port}", env={"LANG": "C.UTF-8", "MOSH_KEY": key},
+                  started=False) as term:
+            wait_for("the server's shell", lambda: os.path.exists(pids)
+                     and len(open(pids).read().split()) == 2)
+            self.addCleanup(end_server)
+            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            self.assertIn("what was there", term.screen().all_text())
+            term.send("Enter")
+            wait_for("stage 1", lambda: TAUNT in term.screen().all_text(),
+                     seen=lambda: term.screen().all_text())
+            screen = term.screen()
+            self.assertEqual(pieces(screen), "", screen.all_text())
+            # The taunt where the cursor was: on the line after the console's.
+            after = screen.find("before it")[0] + 1
+            self.assertTrue(screen.text(after).startswith(TAUNT), screen.all_text())
+        record.held(case, "the box over the console in its own rectangle; "
+                          "gone once dismissed, the taunt where the cursor was")
+
+
 class Charset(unittest.TestCase):
     def test_the_terminals_charset_not_the_locales(self):
         # An ISO-8859-1 locale in a terminal that reads UTF-8 (tmux): the box
