@@ -7,7 +7,7 @@ WEB := build/web
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
 
-.PHONY: all build run windows web deb cross package package-check suite test bench soak fuzz matrix \
+.PHONY: all build run windows web deb cross package package-check clean-room suite test bench soak fuzz matrix \
   screenshots clean
 
 all: build
@@ -124,6 +124,12 @@ screenshots: suite
 	  test_wine.Sequence.test_greeting_bytes_are_the_same_under_any_code_page
 	cd tests/web && MERONG_HTML=$(CURDIR)/$(WEB)/merong.html MERONG_PICTURES=$(CURDIR)/docs/pictures \
 	  node --test --test-name-pattern="greets a ko-KR browser in" test_page.mjs
+
+# make run and CI's run on a minimal Debian 12 or 13 made afresh, then
+# removed (as root, or through sudo).
+DEBIAN ?= 13
+clean-room:
+	scripts/clean-room $(DEBIAN)
 
 clean:
 	rm -rf build

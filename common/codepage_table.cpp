@@ -1,88 +1,191 @@
-// The ANSI code page Windows gives each language and territory.
+// The ANSI code page Windows gives each language, script and territory.
 #include "codepage_table.h"
 
-#include <string_view>
+#include <array>
 
 namespace {
 
 struct Language {
-    const char *name; // a language, or a language and territory
+    const char *language;
+    const char *qualifier; // a script ("hant") or a territory ("tw"), or none
     unsigned codepage;
 };
 
-// Checked in order: a language and territory before the bare language.
+// A language with its script first, then with its territory, then alone.
 const Language languages[] = {
-    {"ko", 949},
-    {"ja", 932},
-    {"zh_CN", 936},
-    {"zh_SG", 936},
-    {"zh_TW", 950},
-    {"zh_HK", 950},
-    {"zh_MO", 950},
-    {"zh", 936},
-    {"th", 874},
+    {"ko", nullptr, 949},
+    {"ja", nullptr, 932},
+    {"zh", "hans", 936},
+    {"zh", "hant", 950},
+    {"zh", "cn", 936},
+    {"zh", "sg", 936},
+    {"zh", "tw", 950},
+    {"zh", "hk", 950},
+    {"zh", "mo", 950},
+    {"zh", nullptr, 936},
+    {"th", nullptr, 874},
     // Central European
-    {"cs", 1250},
-    {"hu", 1250},
-    {"pl", 1250},
-    {"ro", 1250},
-    {"sk", 1250},
-    {"sl", 1250},
-    {"hr", 1250},
-    {"bs", 1250},
-    {"sq", 1250},
+    {"cs", nullptr, 1250},
+    {"hu", nullptr, 1250},
+    {"pl", nullptr, 1250},
+    {"ro", nullptr, 1250},
+    {"sk", nullptr, 1250},
+    {"sl", nullptr, 1250},
+    {"hr", nullptr, 1250},
+    {"bs", "cyrl", 1251},
+    {"bs", nullptr, 1250},
+    {"sq", nullptr, 1250},
+    {"sr", "latn", 1250},
     // Cyrillic
-    {"ru", 1251},
-    {"uk", 1251},
-    {"be", 1251},
-    {"bg", 1251},
-    {"mk", 1251},
-    {"sr", 1251},
-    {"kk", 1251},
-    {"ky", 1251},
-    {"mn", 1251},
-    {"tg", 1251},
-    {"tt", 1251},
-    {"ba", 1251},
-    {"el", 1253},
-    {"tr", 1254},
-    {"az", 1254},
-    {"he", 1255},
-    {"iw", 1255},
-    {"ar", 1256},
-    {"fa", 1256},
-    {"ur", 1256},
+    {"sr", nullptr, 1251},
+    {"ru", nullptr, 1251},
+    {"uk", nullptr, 1251},
+    {"be", nullptr, 1251},
+    {"bg", nullptr, 1251},
+    {"mk", nullptr, 1251},
+    {"kk", nullptr, 1251},
+    {"ky", nullptr, 1251},
+    {"mn", nullptr, 1251},
+    {"tg", nullptr, 1251},
+    {"tt", nullptr, 1251},
+    {"ba", nullptr, 1251},
+    {"az", "cyrl", 1251},
+    {"uz", "cyrl", 1251},
+    {"el", nullptr, 1253},
+    // Turkish, and the Turkic languages Windows writes in its letters
+    {"tr", nullptr, 1254},
+    {"az", nullptr, 1254},
+    {"uz", nullptr, 1254},
+    {"he", nullptr, 1255},
+    {"iw", nullptr, 1255},
+    {"ar", nullptr, 1256},
+    {"fa", nullptr, 1256},
+    {"ur", nullptr, 1256},
     // Baltic
-    {"et", 1257},
-    {"lt", 1257},
-    {"lv", 1257},
-    {"vi", 1258},
+    {"et", nullptr, 1257},
+    {"lt", nullptr, 1257},
+    {"lv", nullptr, 1257},
+    {"vi", nullptr, 1258},
 };
 
 const unsigned default_codepage = 1252;
 
-// The language of a locale name ("sr_RS.UTF-8@latin" -> "sr"), and its
-// language and territory ("sr_RS").
-std::string_view language_part(std::string_view locale, bool with_territory)
+char lower(char c)
 {
-    size_t end = locale.find_first_of(with_territory ? ".@" : "_.@");
-    return locale.substr(0, end);
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 } // namespace
 
-unsigned codepage_for_locale(const char *locale)
+bool subtag_is(std::string_view a, const char *b)
 {
-    std::string_view name = locale ? locale : "";
-    std::string_view territory = language_part(name, true), language = language_part(name, false);
-    // Serbian written in Latin letters is a Central European language.
-    if (language == "sr" && name.find("@latin") != std::string_view::npos)
-        return 1250;
+    std::string_view other = b;
+    if (a.size() != other.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (lower(a[i]) != other[i])
+            return false;
+    return true;
+}
+
+namespace {
+
+bool letters(std::string_view s)
+{
+    for (char c : s)
+        if (lower(c) < 'a' || lower(c) > 'z')
+            return false;
+    return !s.empty();
+}
+
+bool digits(std::string_view s)
+{
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return !s.empty();
+}
+
+// A language's own subtag: two or three letters (ISO 639), or up to eight
+// where BCP 47 registers one.
+bool language_subtag(std::string_view s)
+{
+    return letters(s) && s.size() >= 2 && s.size() <= 8;
+}
+
+} // namespace
+
+LanguageName parse_locale_name(std::string_view locale)
+{
+    // language[_territory][.codeset][@modifier]
+    LanguageName name;
+    size_t at = locale.find('@');
+    std::string_view modifier = at == std::string_view::npos ? "" : locale.substr(at + 1);
+    std::string_view base = locale.substr(0, locale.find_first_of(".@"));
+    size_t underscore = base.find('_');
+    name.language = base.substr(0, underscore);
+    if (underscore != std::string_view::npos)
+        name.territory = base.substr(underscore + 1);
+    // glibc names a locale's script by its modifier: sr_RS@latin, uz_UZ@cyrillic.
+    if (subtag_is(modifier, "latin"))
+        name.script = "latn";
+    else if (subtag_is(modifier, "cyrillic"))
+        name.script = "cyrl";
+    if (!language_subtag(name.language))
+        name = {};
+    return name;
+}
+
+LanguageName parse_language_tag(std::string_view tag)
+{
+    // language[-extlang][-script][-region][-variant...][-extension...][-x-...]
+    LanguageName name;
+    bool first = true;
+    while (!tag.empty()) {
+        size_t dash = tag.find_first_of("-_");
+        std::string_view subtag = tag.substr(0, dash);
+        tag = dash == std::string_view::npos ? "" : tag.substr(dash + 1);
+        if (first) {
+            if (!language_subtag(subtag))
+                return {};
+            name.language = subtag;
+            first = false;
+        } else if (subtag.size() == 3 && letters(subtag) && name.script.empty() &&
+                   name.territory.empty()) {
+            continue; // an extended language subtag ("zh-yue")
+        } else if (subtag.size() == 4 && letters(subtag) && name.script.empty() &&
+                   name.territory.empty()) {
+            name.script = subtag;
+        } else if (((subtag.size() == 2 && letters(subtag)) ||
+                    (subtag.size() == 3 && digits(subtag))) &&
+                   name.territory.empty()) {
+            name.territory = subtag;
+        } else {
+            break; // variants, extensions and private use say nothing of the code page
+        }
+    }
+    return name;
+}
+
+unsigned codepage_for_language(const LanguageName &name)
+{
+    for (std::string_view qualifier : std::array{name.script, name.territory})
+        for (const Language &l : languages)
+            if (l.qualifier && !qualifier.empty() && subtag_is(name.language, l.language) &&
+                subtag_is(qualifier, l.qualifier))
+                return l.codepage;
     for (const Language &l : languages)
-        if (territory == l.name)
-            return l.codepage;
-    for (const Language &l : languages)
-        if (language == l.name)
+        if (!l.qualifier && subtag_is(name.language, l.language))
             return l.codepage;
     return default_codepage;
+}
+
+unsigned codepage_for_locale(const char *locale)
+{
+    return codepage_for_language(parse_locale_name(locale ? locale : ""));
+}
+
+unsigned codepage_for_language_tag(const char *tag)
+{
+    return codepage_for_language(parse_language_tag(tag ? tag : ""));
 }

@@ -4,8 +4,31 @@
 #ifndef MERONG_CODEPAGE_TABLE_H
 #define MERONG_CODEPAGE_TABLE_H
 
-// The ANSI code page Windows would use for a locale named as POSIX names it
-// ("ko_KR.UTF-8", "sr_RS@latin", "ko"), e.g. 949; 1252 for anything else.
+#include <string_view>
+
+// A language as the table reads it: lower-case letters ("sr"), and where
+// they are known, its script as BCP 47 names it ("latn") and its territory
+// ("rs"), in any case.
+struct LanguageName {
+    std::string_view language, script, territory;
+};
+
+// A locale named as POSIX names it ("ko_KR.UTF-8", "sr_RS@latin", "ko").
+LanguageName parse_locale_name(std::string_view locale);
+// A language tag as BCP 47 writes it ("ko-KR", "zh-Hant-TW", "SR-latn"):
+// subtags in any case, a script before a territory, what follows them
+// (variants, extensions, private use) left aside.
+LanguageName parse_language_tag(std::string_view tag);
+
+// Whether a subtag is the one given in lower case ("Hant" is "hant").
+bool subtag_is(std::string_view subtag, const char *lower_case);
+
+// The ANSI code page Windows would use for the language, e.g. 949; 1252 for
+// anything else. A script decides before a territory: zh-Hant-CN is 950.
+unsigned codepage_for_language(const LanguageName &name);
+
 unsigned codepage_for_locale(const char *locale);
+// e.g. "ko-KR"
+unsigned codepage_for_language_tag(const char *tag);
 
 #endif

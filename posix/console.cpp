@@ -88,6 +88,11 @@ std::string clear_screen(int fd)
     return clear + "\x1b[H";
 }
 
+bool console_coloured()
+{
+    return attribute_in_force >= 0;
+}
+
 bool console_is_terminal()
 {
     return isatty(STDOUT_FILENO) && !terminal_is_dumb();
@@ -100,6 +105,7 @@ extern "C" HANDLE GetStdHandle(DWORD nStdHandle)
 
 extern "C" BOOL SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes)
 {
+    settle_terminal(monotonic_ms());
     if (hConsoleOutput != stdout_handle || !console_is_terminal())
         return FALSE;
     // What was written before keeps the colours it was written in.
@@ -118,6 +124,7 @@ extern "C" int __real_system(const char *command);
 extern "C" int __wrap_system(const char *command)
 {
     if (command && strcmp(command, "cls") == 0) {
+        settle_terminal(monotonic_ms());
         fflush(stdout);
         if (console_is_terminal())
             write_all(STDOUT_FILENO, clear_screen(STDOUT_FILENO));

@@ -17,6 +17,8 @@ bool write_all(int fd, std::string_view bytes);
 bool write_within(int fd, std::string_view bytes, int milliseconds);
 // The size of the terminal on fd; 80x24 where it does not say.
 void terminal_size(int fd, int &cols, int &rows);
+// What moves the cursor to a cell, counted from 0.
+std::string cursor_to(int row, int column);
 // What writes every cell of a rectangle (counted from 0) in the colours in
 // force: a space in each, so that a terminal that erases in its default
 // colours shows them too.
@@ -37,10 +39,16 @@ struct TerminalCaps {
     bool back_colour_erase = true; // an erase fills with the background in force
     bool mouse = true;             // clicks can be reported without getting in the way
 };
-// For the terminal TERM names, run inside GNU screen or not.
-TerminalCaps caps_for(const char *term, bool in_screen);
-// Whether GNU screen is the terminal nearest the program.
-bool in_gnu_screen();
+// The terminal nearest the program, where it is not what TERM says: GNU
+// screen and mosh keep no alternate screen (and screen holds a lone Esc back
+// while the mouse is reported).
+enum class Nearest { terminal, screen, mosh };
+// For the terminal TERM names, the nearest as given; `screen_between`: GNU
+// screen somewhere between the program and the user.
+TerminalCaps caps_for(const char *term, Nearest nearest, bool screen_between = false);
+// Which terminal is the nearest, from the environment and the process's
+// forebears.
+Nearest nearest_terminal();
 // For the terminal the environment names, looked up once.
 const TerminalCaps &terminal_caps();
 
@@ -55,6 +63,8 @@ std::string console_sgr();
 // colours in force (every cell written, where the terminal would erase in
 // its default colours), cursor home.
 std::string clear_screen(int fd);
+// Whether the program has set the console's colours.
+bool console_coloured();
 // Whether standard output is a terminal that understands colours and clears.
 bool console_is_terminal();
 
@@ -84,6 +94,9 @@ std::string as_received(const std::string &charset, std::string_view text);
 
 // Milliseconds on a clock that does not jump. Async-signal-safe.
 long long monotonic_ms();
+// Milliseconds left until a time on that clock, 0 once it has come.
+// Async-signal-safe.
+int time_left(long long deadline);
 
 // The message box's front ends (msgbox.cpp chooses): each returns IDOK once
 // the box is dismissed, and 0 when it has nowhere to show it.
@@ -92,5 +105,9 @@ long long monotonic_ms();
 int desktop_message_box(const std::string &caption, const std::string &text);
 // tty/box.cpp: a box drawn on the controlling terminal.
 int tty_message_box(const std::string &caption, const std::string &text);
+// tty/hold.cpp: after a box, the terminal kept from echoing the replies it
+// still owes; reads them, until `until` at most, and gives the terminal its
+// modes back once none is owed. Called wherever the program goes on.
+void settle_terminal(long long until);
 
 #endif

@@ -5,7 +5,8 @@
 // every terminal understands. GNU screen's entry claims an alternate screen
 // that screen ignores unless it is configured to keep one, and screen holds
 // a lone Esc back for as long as the mouse is reported: inside screen, the
-// box does without both.
+// box does without both, and without the mouse wherever screen is on the
+// way to the user. mosh has one screen, though its TERM says xterm.
 #include "internal.h"
 
 #include <errno.h>
@@ -67,10 +68,9 @@ bool write_until(int fd, std::string_view bytes, long long deadline)
         // wait a little then, rather than spin.
         int timeout = -1;
         if (deadline >= 0) {
-            long long left = deadline - monotonic_ms();
-            if (left <= 0)
+            timeout = time_left(deadline);
+            if (timeout == 0)
                 return false;
-            timeout = static_cast<int>(left);
         }
         if (refused) {
             const timespec moment = {0, 10 * 1000000L};
@@ -84,8 +84,9 @@ bool write_until(int fd, std::string_view bytes, long long deadline)
     return true;
 }
 
-// The parent of a process, from /proc; 0 where it cannot be read.
-long parent_of(long pid)
+// The parent of a process, and its name (its command, cut to 15 bytes),
+// from /proc; 0 where they cannot be read.
+long parent_of(long pid, std::string *name)
 {
     char path[32], stat[512];
     snprintf(path, sizeof path, "/proc/%ld/stat", pid);
@@ -96,9 +97,10 @@ long parent_of(long pid)
     fclose(f);
     stat[n] = '\0';
     // "pid (name) state ppid ...", where the name may hold anything.
-    const char *after_name = strrchr(stat, ')');
-    if (!after_name || strlen(after_name) < 4)
+    const char *name_start = strchr(stat, '('), *after_name = strrchr(stat, ')');
+    if (!name_start || !after_name || after_name < name_start || strlen(after_name) < 4)
         return 0;
+    name->assign(name_start + 1, after_name);
     return strtol(after_name + 4, nullptr, 10); // past ") S ", the state
 }
 
@@ -126,12 +128,16 @@ void terminal_size(int fd, int &cols, int &rows)
     }
 }
 
+std::string cursor_to(int row, int column)
+{
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
 std::string paint_cells(int top, int left, int width, int height)
 {
     std::string out;
     for (int y = top; y < top + height; y++)
-        out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(left + 1) + "H" +
-               std::string(static_cast<size_t>(std::max(width, 0)), ' ');
+        out += cursor_to(y, left) + std::string(static_cast<size_t>(std::max(width, 0)), ' ');
     return out;
 }
 
@@ -141,7 +147,7 @@ bool terminal_is_dumb()
     return term && strcmp(term, "dumb") == 0;
 }
 
-TerminalCaps caps_for(const char *term, bool in_screen)
+TerminalCaps caps_for(const char *term, Nearest nearest, bool screen_between)
 {
     TerminalCaps caps;
     int error = 0;
@@ -168,50 +174,61 @@ TerminalCaps caps_for(const char *term, bool in_screen)
         del_curterm(cur_term);
         cur_term = nullptr;
     }
-    if (in_screen) {
+    if (nearest != Nearest::terminal) {
         caps.enter_alternate.clear();
         caps.leave_alternate.clear();
-        caps.mouse = false;
     }
+    // screen holds a lone Esc back while the mouse is reported, whoever
+    // asked for it: a tmux inside screen passes the request on.
+    if (nearest == Nearest::screen || screen_between)
+        caps.mouse = false;
     return caps;
 }
 
-bool in_gnu_screen()
+Nearest nearest_terminal()
 {
     // STY is screen's ("pid.tty.host"), TMUX tmux's ("socket,pid,session"),
     // and each passes the other's on: screen in tmux and tmux in screen
-    // both have both. The nearer is the one whose server started the
-    // process's forebears; in doubt, screen, whose way (no alternate
+    // both have both. mosh sets neither, but its server is a forebear, and
+    // it sets NCURSES_NO_UTF8_ACS. The nearest is the one whose server is
+    // the nearest forebear; in doubt, screen, whose way (no alternate
     // screen, no mouse) serves tmux too.
     const char *sty = getenv("STY"), *tmux = getenv("TMUX");
-    if (!sty)
-        return false;
-    if (!tmux)
-        return true;
-    const char *comma = strchr(tmux, ',');
-    long screen_pid = strtol(sty, nullptr, 10),
-         tmux_pid = comma ? strtol(comma + 1, nullptr, 10) : 0;
-    for (long pid = getppid(); pid > 1; pid = parent_of(pid)) {
+    const char *comma = tmux ? strchr(tmux, ',') : nullptr;
+    long screen_pid = sty ? strtol(sty, nullptr, 10) : -1,
+         tmux_pid = comma ? strtol(comma + 1, nullptr, 10) : -1;
+    std::string name;
+    for (long pid = getppid(), parent; pid > 1; pid = parent) {
         if (pid == screen_pid)
-            return true;
+            return Nearest::screen;
         if (pid == tmux_pid)
-            return false;
+            return Nearest::terminal;
+        parent = parent_of(pid, &name);
+        if (name == "mosh-server")
+            return Nearest::mosh;
     }
-    return true;
+    if (sty)
+        return Nearest::screen;
+    if (!tmux && getenv("NCURSES_NO_UTF8_ACS"))
+        return Nearest::mosh;
+    return Nearest::terminal;
 }
 
 const TerminalCaps &terminal_caps()
 {
     // Looked up again only when the environment names another terminal.
     static std::string term = "\n";
-    static bool in_screen = false;
+    static Nearest nearest = Nearest::terminal;
+    static bool screen_between = false;
     static TerminalCaps caps;
     const char *now = getenv("TERM");
-    bool screen_now = in_gnu_screen();
-    if (term != (now ? now : "") || in_screen != screen_now) {
+    Nearest nearest_now = nearest_terminal();
+    bool screen_now = getenv("STY") != nullptr;
+    if (term != (now ? now : "") || nearest != nearest_now || screen_between != screen_now) {
         term = now ? now : "";
-        in_screen = screen_now;
-        caps = caps_for(term.c_str(), in_screen);
+        nearest = nearest_now;
+        screen_between = screen_now;
+        caps = caps_for(term.c_str(), nearest, screen_between);
     }
     return caps;
 }

@@ -6,6 +6,10 @@ mergeInto(LibraryManager.library, {
   page_language: function(out, size) {
     stringToUTF8(merongText.language(), out, size);
   },
+  browser_language__deps: ['$merongText'],
+  browser_language: function(out, size) {
+    stringToUTF8(merongText.browserLanguage(), out, size);
+  },
 
   $merongText: {
     // The language the page is asked for (merong.html?lang=ko), or the
@@ -13,9 +17,23 @@ mergeInto(LibraryManager.library, {
     // the page's; narrow text is read in it.
     language: function() {
       var asked = new URLSearchParams(location.search).get("lang");
-      var language = asked || (navigator.languages && navigator.languages[0]) ||
-                     navigator.language || "";
+      return merongText.tag(asked || merongText.browserLanguage());
+    },
+    // The language of the browser's own words: its first.
+    browserLanguage: function() {
+      return merongText.tag((navigator.languages && navigator.languages[0]) || navigator.language || "");
+    },
+    tag: function(language) {
       return /^[A-Za-z0-9-]{1,35}$/.test(language) ? language : "";
+    },
+    // The language as an element's lang marks it: the tag in its canonical
+    // case ("zh-hant-tw" is "zh-Hant-TW"); none for what is not a tag.
+    marked: function() {
+      try {
+        return Intl.getCanonicalLocales(merongText.language())[0] || "";
+      } catch (e) {
+        return "";
+      }
     },
     labels: {874: "windows-874", 932: "shift_jis", 936: "gbk", 949: "euc-kr", 950: "big5"},
     // The decoders' name for the code page, worked out once: the page's

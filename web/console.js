@@ -54,12 +54,18 @@ mergeInto(LibraryManager.library, {
     return fd == 1 || fd == 2 ? 0 : 8 /* EBADF */;
   },
 
-  // The command interpreter, which knows one command: "cls".
-  system__deps: ['$merongConsole'],
-  system: function(command) {
+  // The command interpreter, which knows one command: "cls". The C library
+  // of older Emscriptens takes system() from here; newer ones have their
+  // own, which asks _emscripten_system.
+  $merongSystem__deps: ['$merongConsole'],
+  $merongSystem: function(command) {
     if (!command) return 1; // there is one
     if (UTF8ToString(command).trim().toLowerCase() != "cls") return 1; // not recognised
     merongConsole.clear();
     return 0;
   },
+  system__deps: ['$merongSystem'],
+  system: function(command) { return merongSystem(command); },
+  _emscripten_system__deps: ['$merongSystem'],
+  _emscripten_system: function(command) { return merongSystem(command); },
 });

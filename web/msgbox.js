@@ -4,12 +4,13 @@
 // dismiss it. It is taken out of the page again once dismissed.
 mergeInto(LibraryManager.library, {
   merong_message_box__deps: ['$merongText'],
-  merong_message_box__sig: 'iii',
-  merong_message_box: function(textPtr, captionPtr) {
+  merong_message_box__sig: 'iiiii',
+  merong_message_box: function(textPtr, captionPtr, okPtr, closePtr) {
     // This runs again when the program resumes: nothing may happen before
     // handleSleep, which then only hands over what the box returned.
     return Asyncify.handleSleep(function(wakeUp) {
       var text = merongText.string(textPtr), caption = merongText.string(captionPtr);
+      var okLabel = UTF8ToString(okPtr), closeLabel = UTF8ToString(closePtr);
       var element = function(tag, className, content) {
         var e = document.createElement(tag);
         if (className) e.className = className;
@@ -21,11 +22,11 @@ mergeInto(LibraryManager.library, {
       var name = element("span", "caption", caption);
       // Read in the code page of a language: in that language, for a screen
       // reader's voice too.
-      var language = merongText.language();
+      var language = merongText.marked();
       name.id = "box-caption";
       dialog.setAttribute("aria-labelledby", name.id);
       var close = element("button", "close", "\u2715");
-      close.setAttribute("aria-label", "Close");
+      close.setAttribute("aria-label", closeLabel);
       close.tabIndex = -1; // a mark for the mouse, as on Windows
       title.append(name, close);
       var body = element("p", "text", text);
@@ -33,7 +34,7 @@ mergeInto(LibraryManager.library, {
       body.id = "box-text";
       dialog.setAttribute("aria-describedby", body.id);
       var buttons = element("div", "buttons");
-      var ok = element("button", "ok", "OK");
+      var ok = element("button", "ok", okLabel);
       buttons.append(ok);
       dialog.append(title, body, buttons);
       ok.addEventListener("click", function() { dialog.close(); });

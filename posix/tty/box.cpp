@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -44,15 +45,22 @@ int open_terminal(termios &found)
 // more; in the terminal's character set and colours.
 class BoxDrawing {
   public:
-    // Why the box is drawn.
-    enum class Why { taken, resized, measured };
+    // Why the box is drawn: on a terminal just taken, for a new size, or
+    // again where it is (what the terminal answered says otherwise than was
+    // thought, or the process was continued).
+    enum class Why { taken, resized, again };
 
     BoxDrawing(std::string caption, std::string text, Measurement &measured)
         : caption_(std::move(caption)), text_(std::move(text)), measured_(measured),
           dumb_(terminal_is_dumb()), caps_(terminal_caps()),
           alternate_(!caps_.enter_alternate.empty()),
-          // Around the box, the console's colours, as if it stood over it.
-          console_(console_sgr())
+          // Around the box, the console's colours, as if it stood over it:
+          // those the program set, or else, over the console, those the
+          // terminal saved with the cursor as the box took it (DECRC gives
+          // them back with the cursor), whatever an earlier program left.
+          console_(console_coloured() || alternate_ ? console_sgr() : caps_.restore_position),
+          // After the box, the colours set again where the program set them.
+          colours_after_(console_coloured() ? console_sgr() : "")
     {
     }
 
@@ -73,8 +81,9 @@ class BoxDrawing {
             return "\r\n";
         std::string out = (caps_.mouse ? mouse_off : "") + caps_.show_cursor;
         if (alternate_)
-            return out + caps_.leave_alternate + console_;
-        return out + (drawn_ ? blank_box(box_, console_) : "") + caps_.restore_position + console_;
+            return out + caps_.leave_alternate + colours_after_;
+        return out + (drawn_ ? blank_box(box_, console_) : "") + caps_.restore_position +
+               colours_after_;
     }
 
     // Draws the box for the terminal's size and what is known of it now.
@@ -96,9 +105,12 @@ class BoxDrawing {
         // the box's own rectangle, where an earlier box is blanked first;
         // and after a resize, when the terminal has moved the lines under
         // the box as it saw fit, the whole screen, with no piece of a box.
+        // After a resize, every cell is written rather than erased: mlterm
+        // drawing ambiguous characters two columns wide leaves cells of
+        // what was there unpainted by an erase of the whole screen.
         std::string under;
         if (alternate_ || (why == Why::resized && drawn_)) {
-            under = backdrop(cols, rows, console_, caps_.back_colour_erase);
+            under = backdrop(cols, rows, console_, caps_.back_colour_erase && why != Why::resized);
         } else if (drawn_) {
             BoxLayout old = box_; // on what is left of the screen it was on
             old.cols = std::min(old.cols, cols);
@@ -113,8 +125,8 @@ class BoxDrawing {
         drawn_ = true;
         if (!alternate_)
             hold.set_leave(leave());
-        // The question to the terminal, if it is still to be asked, where the
-        // box is then drawn over it.
+        // The questions to the terminal still to be asked, where the box is
+        // then drawn over them.
         std::string question =
             measured_.question(box_.top, box_.left, std::min(box_.width, cols - box_.left));
         const std::string &charset = rules_.charset;
@@ -124,11 +136,24 @@ class BoxDrawing {
     }
 
     // Draws the box again where the terminal has said otherwise than was
-    // thought of it.
+    // thought of it (and asks it what is then to be asked).
     void follow_measurement(int fd, TerminalHold &hold)
     {
         if (!dumb_ && measured_.rules() != rules_)
-            draw(fd, hold, Why::measured);
+            draw(fd, hold, Why::again);
+    }
+
+    // Draws the box again where it is, after a continue that took nothing
+    // from it: whatever ran meanwhile may have left the alternate screen or
+    // shown the cursor, so the screen of its own is taken again, but the
+    // cursor kept when the box came is not kept a second time, from inside
+    // the box.
+    void draw_again(int fd, TerminalHold &hold)
+    {
+        if (dumb_)
+            return;
+        write_all(fd, alternate_ ? enter() : caps_.hide_cursor + (caps_.mouse ? mouse_on : ""));
+        draw(fd, hold, Why::again);
     }
 
     // A resize redraws a box; a line stays as it is.
@@ -143,7 +168,7 @@ class BoxDrawing {
     const bool dumb_;
     const TerminalCaps &caps_;
     const bool alternate_;
-    const std::string console_;
+    const std::string console_, colours_after_;
     TextRules rules_ = {};
     BoxLayout box_ = {};
     bool drawn_ = false;
@@ -153,7 +178,7 @@ class BoxDrawing {
 // until a deadline.
 int sooner(int timeout, long long deadline)
 {
-    int left = static_cast<int>(std::max(0LL, deadline - monotonic_ms()));
+    int left = time_left(deadline);
     return timeout < 0 ? left : std::min(timeout, left);
 }
 
@@ -161,6 +186,9 @@ int sooner(int timeout, long long deadline)
 
 int tty_message_box(const std::string &caption_text, const std::string &text)
 {
+    // What the terminal still owes an earlier box comes in before this one
+    // takes it (a second at most).
+    settle_terminal(LLONG_MAX);
     const std::string caption = caption_line(caption_text);
     termios found;
     int fd = open_terminal(found);
@@ -172,15 +200,14 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
 
     // Read until dismissed, drawing the box anew after a stop or a resize,
     // and where the terminal answers otherwise than was thought. Once
-    // dismissed, answers still on their way are read before the terminal
-    // goes back to the console, where they would be echoed.
+    // dismissed, the box goes at once: what the terminal still owes is read
+    // after it (settle_terminal()).
     std::string pending;
     BoxReading reading;
     bool dismissed = false;
     long long escape_since = -1; // when a lone Esc came, while it waits
-    // What the terminal sent, read in order; with `answers_only`, what came
-    // while the box was away, of which only the answers still count.
-    auto take_in = [&](std::string_view in, bool answers_only) {
+    // What the terminal sent, read in order.
+    auto take_in = [&](std::string_view in) {
         pending.append(in);
         for (;;) {
             size_t used;
@@ -188,69 +215,75 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
             if (input == BoxInput::incomplete)
                 break;
             pending.erase(0, used);
-            if (input == BoxInput::report) {
+            if (input == BoxInput::report)
                 measured.answer(reading.reported_column);
-                if (!dismissed && !measured.awaiting())
-                    drawing.follow_measurement(fd, hold);
-            } else if (input == BoxInput::dismiss && !answers_only) {
+            else if (input == BoxInput::attributes)
+                reply_read(Reply::attributes);
+            else if (input == BoxInput::dismiss)
                 dismissed = true;
-            }
         }
-        if (answers_only)
-            pending.clear();
-        TerminalHold::expect_answers(measured.answers_left(), measured.deadline());
+    };
+    // Once nothing more is owed, what was not answered stays so.
+    auto settle_measurement = [&] {
+        if (measured.awaiting() && !replies_owed())
+            measured.give_up();
     };
     for (bool first = true;; first = false) {
+        if (dismissed) {
+            keep_partial_reply(pending);
+            return IDOK;
+        }
         TerminalHold::Due due = hold.due(first);
         if (due == TerminalHold::Due::impossible)
             return 0;
-        if (due == TerminalHold::Due::taken)
-            take_in(hold.read_meanwhile(), true);
-        if (dismissed && (due == TerminalHold::Due::taken || !measured.awaiting()))
-            return IDOK;
         if (due == TerminalHold::Due::taken) {
+            // Replies read while the box was away, or after an earlier box.
+            for (int column : take_heard_replies())
+                measured.answer(column);
+            settle_measurement();
             drawing.draw(fd, hold, BoxDrawing::Why::taken);
             reading.pressed = BoxTarget::none;
-        } else if (due == TerminalHold::Due::resized && drawing.follows_size() && !dismissed) {
+        } else if (due == TerminalHold::Due::continued) {
+            drawing.draw_again(fd, hold);
+            reading.pressed = BoxTarget::none;
+        } else if (due == TerminalHold::Due::resized && drawing.follows_size()) {
             drawing.draw(fd, hold, BoxDrawing::Why::resized);
             reading.pressed = BoxTarget::none;
         }
-        TerminalHold::expect_answers(measured.answers_left(), measured.deadline());
 
+        // A lone Esc may be the start of a reply while replies are owed:
+        // its rest can come later than a key's would.
         int timeout = -1;
         if (escape_since >= 0)
-            timeout = sooner(timeout, escape_since + escape_wait_ms);
+            timeout = sooner(timeout,
+                             replies_owed() ? replies_owed_until() : escape_since + escape_wait_ms);
         if (measured.awaiting())
-            timeout = sooner(timeout, measured.deadline());
+            timeout = sooner(timeout, replies_owed_until());
         int ready = hold.wait(timeout);
         if (ready < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (ready < 0)
             return 0;
-        if (ready == 0) {
-            if (measured.awaiting() && measured.time_left() == 0) {
-                measured.give_up();
-                TerminalHold::expect_answers(0, 0);
-                if (!dismissed)
-                    drawing.follow_measurement(fd, hold);
-            }
-            if (escape_since >= 0 && monotonic_ms() >= escape_since + escape_wait_ms) {
-                pending.clear(); // a lone Esc: the key
+        if (ready > 0) {
+            char buffer[256];
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return 0; // the terminal is gone
+            take_in(std::string_view(buffer, static_cast<size_t>(n)));
+            if (pending != "\x1b")
                 escape_since = -1;
-                dismissed = true;
-            }
-            continue;
-        }
-        char buffer[256];
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return 0; // the terminal is gone
-        take_in(std::string_view(buffer, static_cast<size_t>(n)), false);
-        if (pending != "\x1b")
+            else if (escape_since < 0)
+                escape_since = monotonic_ms();
+        } else if (escape_since >= 0 && !replies_owed() &&
+                   monotonic_ms() >= escape_since + escape_wait_ms) {
+            pending.clear(); // a lone Esc: the key
             escape_since = -1;
-        else if (escape_since < 0)
-            escape_since = monotonic_ms();
+            dismissed = true;
+        }
+        settle_measurement();
+        if (!dismissed && !measured.awaiting())
+            drawing.follow_measurement(fd, hold);
     }
 }

@@ -1,6 +1,7 @@
-// The terminal taken from the console for the box, and given back as it was
-// found: by the box once it is dismissed, and by a signal handler when the
-// process is ended or stopped while the box is up.
+// The terminal's modes and the signals while the box holds it: taken from
+// the console for the box, and given back as they were found, by the box
+// once it is gone (once the replies the terminal owes are in), and by a
+// signal handler when the process is ended or stopped meanwhile.
 #include "box.h"
 #include "internal.h"
 
@@ -9,14 +10,14 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace {
 
 // The terminal while the box holds it, where a signal handler can reach it.
 // Handlers touch it with async-signal-safe calls only (read, write, poll,
-// clock_gettime, tcsetattr, sigaction, sigprocmask, raise).
+// ppoll, clock_gettime, tcsetattr, sigaction, sigprocmask, raise).
 struct Held {
     int fd = -1;
     termios found, box_modes;
@@ -34,16 +35,28 @@ std::atomic<bool> in_box_modes{false}; // the terminal is the box's: to be given
 std::atomic<bool> was_resized{false};  // the box is to be drawn anew
 std::atomic<bool> continued{false};    // back from a stop: taken again, drawn anew
 static_assert(std::atomic<bool>::is_always_lock_free);
+// The box is gone, and the terminal still owes it replies: kept from echoing
+// them, with the handlers in place, until they are in (settle_terminal()).
+bool settling = false;
 
-// Answers the terminal owes the box (measure.cpp): how many, and until when
-// they are waited for. A handler that gives the terminal back waits for them
-// first, while its modes still keep them from being echoed, so that they
-// never reach the shell; what it reads meanwhile is kept for the box.
-std::atomic<int> answers_due{0};
-std::atomic<long long> answers_until{0};
-static_assert(std::atomic<long long>::is_always_lock_free);
-char read_early[256];
-std::atomic<size_t> read_early_size{0};
+// Every signal blocked for as long as it lives, then the caller's mask
+// again.
+class AllBlocked {
+  public:
+    AllBlocked()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &caller_);
+    }
+    ~AllBlocked() { sigprocmask(SIG_SETMASK, &caller_, nullptr); }
+    AllBlocked(const AllBlocked &) = delete;
+    AllBlocked &operator=(const AllBlocked &) = delete;
+    const sigset_t &caller() const { return caller_; }
+
+  private:
+    sigset_t caller_;
+};
 
 // What the box does with a signal while it is up. Any signal whose default
 // action ends the process gives the terminal back first (the fatal ones too);
@@ -64,33 +77,14 @@ const int leave_wait_ms = 1000;
 struct sigaction previous[NSIG];
 bool ours[NSIG]; // a handler of the box's own is in place
 
-// Reads the answers still due, for as long as they are waited for.
-// Async-signal-safe.
-void read_answers_due()
-{
-    size_t size = read_early_size;
-    for (int due = answers_due; due > 0 && size < sizeof read_early;) {
-        long long left = answers_until - monotonic_ms();
-        pollfd input = {held.fd, POLLIN, 0};
-        if (left <= 0 || poll(&input, 1, static_cast<int>(left)) <= 0)
-            break;
-        ssize_t n = read(held.fd, read_early + size, sizeof read_early - size);
-        if (n <= 0 && errno != EAGAIN && errno != EINTR)
-            break;
-        for (ssize_t i = 0; i < n; i++)
-            due -= read_early[size + static_cast<size_t>(i)] == 'R'; // a report's last byte
-        size += static_cast<size_t>(std::max<ssize_t>(n, 0));
-    }
-    read_early_size = size;
-    answers_due = 0;
-}
-
 // Async-signal-safe.
 void give_back()
 {
     if (!in_box_modes.exchange(false))
         return;
-    read_answers_due();
+    // Replies still owed, read while the box's modes keep them from being
+    // echoed: none reaches the shell.
+    read_owed_replies(held.fd, LLONG_MAX, nullptr);
     // The box's screen, cursor and mouse state are the box's to undo, always.
     write_within(held.fd, held.leave, leave_wait_ms);
     // The modes only while the terminal is still the process's: when the
@@ -228,6 +222,14 @@ bool in_foreground(int fd)
     return tcgetpgrp(fd) == getpgrp();
 }
 
+// The handlers gone, the terminal closed: nothing of the box is left.
+void release()
+{
+    restore_handlers();
+    close(held.fd);
+    held.fd = -1;
+}
+
 } // namespace
 
 TerminalHold::TerminalHold(int fd, const termios &found, std::string enter, std::string leave)
@@ -249,17 +251,13 @@ TerminalHold::TerminalHold(int fd, const termios &found, std::string enter, std:
     // through, and the way back waits there for a while only. (This
     // descriptor is the box's own: nobody else's terminal changes.)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-
-    // Until all the handlers are in place, none runs.
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &outside_);
-    install_handlers();
-    waiting_ = outside_;
-    for (int signal = 1; signal < NSIG; signal++)
-        if (ours[signal])
-            sigdelset(&waiting_, signal);
-    working_ = waiting_;
+    {
+        // Until all the handlers are in place, none runs.
+        AllBlocked all;
+        install_handlers();
+        outside_ = all.caller();
+    }
+    working_ = outside_;
     for (int signal : loop_signals)
         sigaddset(&working_, signal);
     sigprocmask(SIG_SETMASK, &working_, nullptr);
@@ -267,37 +265,50 @@ TerminalHold::TerminalHold(int fd, const termios &found, std::string enter, std:
 
 TerminalHold::~TerminalHold()
 {
-    // Given back once, with no handler to run meanwhile; then the program's
-    // own handlers and mask.
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
-    give_back();
-    restore_handlers();
-    close(held.fd);
-    held.fd = -1;
+    {
+        // With no handler to run meanwhile: the screen given back at once,
+        // the modes once nothing more is owed.
+        AllBlocked all;
+        if (in_box_modes)
+            write_within(held.fd, held.leave, leave_wait_ms);
+        held.leave.clear();
+        if (in_box_modes && replies_owed()) {
+            settling = true;
+        } else {
+            give_back();
+            release();
+        }
+    }
     sigprocmask(SIG_SETMASK, &outside_, nullptr);
 }
 
 void TerminalHold::set_leave(std::string leave)
 {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
+    AllBlocked all;
     held.leave = std::move(leave);
-    sigprocmask(SIG_SETMASK, &working_, nullptr);
 }
 
 TerminalHold::Due TerminalHold::due(bool first)
 {
     if (!first && !continued.exchange(false))
         return was_resized.exchange(false) ? Due::resized : Due::nothing;
+    if (!first && in_box_modes) {
+        // Continued, and nothing was given back: a continue alone, or after
+        // a stop that could not be caught, where a shell may have set its
+        // own modes meanwhile. Nothing is taken again (the screen is the
+        // box's still); the modes are the box's again in the foreground.
+        if (!in_foreground(held.fd))
+            return Due::nothing;
+        tcsetattr(held.fd, TCSANOW, &held.box_modes);
+        was_resized = false;
+        return Due::continued;
+    }
     // From the background, wait to be brought to the foreground: touching
     // the terminal stops the process (SIGTTOU) until it is continued, with
     // the stops let through for that while.
     bool stops_on_background = ours[SIGTTOU];
     while (stops_on_background && !in_foreground(held.fd)) {
-        sigprocmask(SIG_SETMASK, &waiting_, nullptr);
+        sigprocmask(SIG_SETMASK, &outside_, nullptr);
         int touched = tcsetattr(held.fd, TCSANOW, &held.found);
         int error = errno;
         sigprocmask(SIG_SETMASK, &working_, nullptr);
@@ -310,26 +321,27 @@ TerminalHold::Due TerminalHold::due(bool first)
     return Due::taken;
 }
 
-void TerminalHold::expect_answers(int count, long long until)
-{
-    answers_until = until;
-    answers_due = count;
-}
-
-std::string TerminalHold::read_meanwhile()
-{
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
-    std::string early(read_early, read_early_size);
-    read_early_size = 0;
-    sigprocmask(SIG_SETMASK, &working_, nullptr);
-    return early;
-}
-
 int TerminalHold::wait(int timeout_ms) const
 {
     pollfd poll_tty = {held.fd, POLLIN, 0};
     timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    return ppoll(&poll_tty, 1, timeout_ms < 0 ? nullptr : &timeout, &waiting_);
+    return ppoll(&poll_tty, 1, timeout_ms < 0 ? nullptr : &timeout, &outside_);
+}
+
+void settle_terminal(long long until)
+{
+    if (!settling)
+        return;
+    {
+        AllBlocked all;
+        if (in_box_modes) {
+            // Signals come through while it waits, as they would outside.
+            read_owed_replies(held.fd, until, &all.caller());
+            if (in_box_modes && replies_owed())
+                return;
+        }
+        give_back();
+        release();
+        settling = false;
+    }
 }

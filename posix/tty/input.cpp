@@ -1,7 +1,7 @@
 // What the keys and clicks a terminal sends do to a box: Enter, Space and
-// Esc dismiss it, and so does a click on one of its buttons; a cursor
-// position report answers the box's question to the terminal; every other
-// key and sequence is read whole and passed over.
+// Esc dismiss it, and so does a click on one of its buttons; the terminal's
+// replies, told apart by the conversation's parser (conversation.cpp), are
+// never keys; every other key and sequence is read whole and passed over.
 #include "box.h"
 
 #include <algorithm>
@@ -82,28 +82,6 @@ BoxInput mouse_report(std::string_view in, const BoxLayout &box, size_t *used, B
     return clicked ? BoxInput::dismiss : BoxInput::none;
 }
 
-// "\e[row;columnR", a cursor position report, from the parameters and
-// final byte of a control sequence.
-bool cursor_report(std::string_view parameters, char final, int *column)
-{
-    size_t semicolon = parameters.find(';');
-    if (final != 'R' || semicolon == std::string_view::npos || semicolon == 0 ||
-        semicolon + 1 == parameters.size())
-        return false;
-    int value = 0;
-    for (size_t i = 0; i < parameters.size(); i++) {
-        char c = parameters[i];
-        if (i == semicolon)
-            continue;
-        if (c < '0' || c > '9')
-            return false;
-        if (i > semicolon)
-            value = std::min(value * 10 + (c - '0'), 100000);
-    }
-    *column = value;
-    return true;
-}
-
 } // namespace
 
 BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxReading *reading)
@@ -140,15 +118,23 @@ BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxR
     }
     if (in.size() >= 3 && (in[2] == '<' || in[2] == 'M'))
         return mouse_report(in, box, used, &reading->pressed);
+    switch (read_reply(in, used, &reading->reported_column)) {
+    case Reply::cursor:
+        return BoxInput::report;
+    case Reply::attributes:
+        return BoxInput::attributes;
+    case Reply::incomplete:
+        return BoxInput::incomplete;
+    case Reply::none:
+        break;
+    }
     // Any other control sequence: parameters and intermediates, then a final
     // byte. Anything else cuts it short, and is read as a key of its own.
     for (size_t i = 2; i < in.size(); i++) {
         unsigned char b = static_cast<unsigned char>(in[i]);
         if (b >= 0x40 && b <= 0x7E) {
             *used = i + 1;
-            return cursor_report(in.substr(2, i - 2), in[i], &reading->reported_column)
-                       ? BoxInput::report
-                       : BoxInput::none;
+            return BoxInput::none;
         }
         if (b < 0x21 || b > 0x3F || i >= longest_sequence) {
             *used = i;

@@ -60,7 +60,7 @@ std::vector<std::string> break_lines(std::string_view text, int width, bool ambi
 } // namespace
 
 BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, int rows,
-                     bool ambiguous_wide)
+                     bool ambiguous_wide, std::string_view ok)
 {
     BoxLayout box = {};
     box.cols = cols;
@@ -86,7 +86,11 @@ BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, 
             used += w;
         }
     }
-    int content = 6; // "[ OK ]"
+    box.ok = "[ ";
+    box.ok += ok;
+    box.ok += " ]";
+    const int button = text_width(box.ok, ambiguous_wide); // the label and four
+    int content = button;
     for (const std::string &line : box.lines)
         content = std::max(content, text_width(line, ambiguous_wide));
     // The title bar: corner, " caption ", the close mark "[X]", " ", corner.
@@ -96,14 +100,14 @@ BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, 
     box.left = (cols - box.width) / 2;
     box.top = std::max(0, (rows - box.height) / 2);
     box.ok_row = box.top + box.height - 2;
-    box.ok_left = box.left + (box.width - 6) / 2;
-    box.ok_right = box.ok_left + 6;
+    box.ok_left = box.left + (box.width - button) / 2;
+    box.ok_right = box.ok_left + button;
     box.close_row = box.top;
     box.close_right = box.left + box.width - 2;
     box.close_left = box.close_right - 3;
     // A button that cannot be drawn whole, between the borders and on the
     // screen, is not drawn and cannot be clicked: keys still dismiss.
-    if (box.width < 8 || box.ok_row >= rows)
+    if (box.width < button + 2 || box.ok_row >= rows)
         box.ok_row = box.ok_left = box.ok_right = -1;
     if (box.width < 7)
         box.close_row = box.close_left = box.close_right = -1;

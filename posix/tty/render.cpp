@@ -96,7 +96,7 @@ std::string render_box(const BoxLayout &box, std::string_view caption, bool line
             row.add(style.body, g.vertical);
             if (y == box.ok_row) {
                 row.repeat(style.body, " ", box.ok_left - row.column());
-                row.add(style.button, "[ OK ]");
+                row.add(style.button, box.ok);
             } else if (r >= 2 && r - 2 < static_cast<int>(box.lines.size())) {
                 row.add(style.body, "  ");
                 row.add(style.body, box.lines[static_cast<size_t>(r - 2)]);
@@ -104,8 +104,7 @@ std::string render_box(const BoxLayout &box, std::string_view caption, bool line
             row.repeat(style.body, " ", box.left + box.width - 1 - row.column());
             row.add(style.body, g.vertical);
         }
-        out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(box.left + 1) + "H";
-        out += row.bytes();
+        out += cursor_to(y, box.left) + row.bytes();
     }
     return out;
 }
@@ -122,12 +121,14 @@ std::string backdrop(int cols, int rows, const std::string &console, bool erase_
     return console + (erase_fills ? "\x1b[2J" : paint_cells(0, 0, cols, rows));
 }
 
-std::string line_box(std::string_view caption, std::string_view text)
+std::string line_box(std::string_view caption, std::string_view text, std::string_view ok)
 {
     std::string line = "\r\n";
     line += caption;
     line += ": ";
     for (char c : text)
         line += c == '\n' || c == '\t' ? ' ' : c;
-    return line + "  [ OK ] ";
+    line += "  [ ";
+    line += ok;
+    return line + " ] ";
 }

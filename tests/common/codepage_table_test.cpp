@@ -22,6 +22,10 @@ TEST(Codepage, FromTheLocalesLanguageAndTerritoryNotItsCharset)
         {"pl_PL.UTF-8", 1250},
         {"cs_CZ", 1250},
         {"sr_RS.UTF-8@latin", 1250},
+        {"sr_RS@latin", 1250},
+        {"uz_UZ.UTF-8", 1254},
+        {"uz_UZ.UTF-8@cyrillic", 1251},
+        {"zh_TW@latin", 950}, // a script Windows does not write Chinese in
         {"ru_RU.UTF-8", 1251},
         {"uk_UA.KOI8-U", 1251},
         {"sr_RS.UTF-8", 1251},
@@ -43,6 +47,61 @@ TEST(Codepage, FromTheLocalesLanguageAndTerritoryNotItsCharset)
     };
     for (const auto &c : cases)
         EXPECT_EQ(codepage_for_locale(c.locale), c.codepage) << c.locale;
+}
+
+// As a browser gives its languages, or a page is asked for one: any case,
+// and a script before the territory.
+TEST(Codepage, FromALanguageTag)
+{
+    const struct {
+        const char *tag;
+        unsigned codepage;
+    } cases[] = {
+        {"ko", 949},
+        {"KO", 949},
+        {"ko-KR", 949},
+        {"Ko-kr", 949},
+        {"zh", 936},
+        {"zh-CN", 936},
+        {"zh-tw", 950},
+        {"ZH-TW", 950},
+        {"zh-HK", 950},
+        {"zh-Hant", 950},
+        {"zh-hant", 950},
+        {"zh-Hant-TW", 950},
+        {"zh-Hant-CN", 950}, // the script decides
+        {"zh-Hans-TW", 936},
+        {"zh-Hans", 936},
+        {"zh-yue-HK", 950}, // an extended language subtag passed over
+        {"sr", 1251},
+        {"sr-RS", 1251},
+        {"sr-Latn", 1250},
+        {"sr-latn-RS", 1250},
+        {"sr-Cyrl-RS", 1251},
+        {"bs", 1250},
+        {"bs-Cyrl", 1251},
+        {"az", 1254},
+        {"az-Latn-AZ", 1254},
+        {"az-Cyrl-AZ", 1251},
+        {"uz", 1254},
+        {"uz-Cyrl", 1251},
+        {"ja-JP-u-ca-japanese", 932},
+        {"th-TH-u-nu-thai", 874},
+        {"ru-x-private", 1251},
+        {"es-419", 1252},
+        {"de-CH-1996", 1252},
+        {"en", 1252},
+        {"", 1252},
+        {"-", 1252},
+        {"k", 1252},
+        {"kok-IN", 1252},
+        {"x-ko", 1252}, // private use: no language
+        {"1ko", 1252},
+        {"ko@", 1252},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(codepage_for_language_tag(c.tag), c.codepage) << c.tag;
+    EXPECT_EQ(codepage_for_language_tag(nullptr), 1252u);
 }
 
 } // namespace

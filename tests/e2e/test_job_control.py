@@ -29,6 +29,12 @@ def pending(pid, number):
     return any(int(masks[name], 16) >> (number - 1) & 1 for name in ("SigPnd", "ShdPnd"))
 
 
+def stopped(term):
+    """The program is stopped and the shell has the terminal back: bash's
+    job report is in the shell's language, but these are what it says."""
+    return term.state() == "T" and term.shell_has_the_terminal()
+
+
 def released(term):
     """The screen is the shell's again: main screen, cursor, no mouse."""
     return term.modes() == {"alternate": False, "cursor_visible": True, "mouse": False}
@@ -73,8 +79,7 @@ class Bash(unittest.TestCase):
     def test_ctrl_z_gives_the_terminal_back_and_fg_brings_the_box_back(self):
         with self.bash() as term:
             term.send("C-z")
-            wait_for("the shell's job report", lambda: term.screen().find("Stopped")
-                     and released(term))
+            wait_for("the job stopped", lambda: stopped(term) and released(term))
             back_with_fg(term)
             dismissed_and_given_back(term)
 
@@ -83,8 +88,7 @@ class Bash(unittest.TestCase):
         record = Record("terminals", "job-control-bg", [case])
         with self.bash() as term:
             term.send("C-z")
-            wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text()
-                     and released(term))
+            wait_for("the job stopped", lambda: stopped(term) and released(term))
             # Continued in the background, it does not take the terminal: it
             # stops again at once, as anything that would use it there does,
             # and the shell has it all.
@@ -92,8 +96,7 @@ class Bash(unittest.TestCase):
             term.send("echo typed at the prompt", "Enter")
             wait_for("the command's output",
                      lambda: term.screen().all_text().count("typed at the prompt") >= 2)
-            wait_for("the job stopped again", lambda: term.state() == "T"
-                     and term.screen().all_text().count("Stopped") >= 2)
+            wait_for("the job stopped again", lambda: stopped(term))
             self.assertTrue(released(term))
             back_with_fg(term)
             dismissed_and_given_back(term)
@@ -108,8 +111,7 @@ class Bash(unittest.TestCase):
         record = Record("terminals", "job-control-stop", [case])
         with self.bash() as term:
             os.kill(term.pid, signal.SIGSTOP)
-            wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text()
-                     and term.shell_has_the_terminal())
+            wait_for("the job stopped", lambda: stopped(term))
             back_with_fg(term)
             dismissed_and_given_back(term)
         record.held(case, "the box drawn again, in its own modes, with fg")
@@ -141,8 +143,7 @@ class StopWindows(unittest.TestCase):
                 wait_for("the stop sent", lambda: pending(term.pid, signal.SIGTSTP)
                          or term.state() == "T")
                 open(os.path.join(folder, "go"), "w").close()
-                wait_for("the job stopped", lambda: "Stopped" in term.screen().all_text()
-                         and term.state() == "T" and released(term))
+                wait_for("the job stopped", lambda: stopped(term) and released(term))
                 back_with_fg(term)
                 dismissed_and_given_back(term)
 

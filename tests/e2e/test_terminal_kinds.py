@@ -112,6 +112,37 @@ class NoAlternateScreen(unittest.TestCase):
                                            "once dismissed or ended by Ctrl+C")
 
 
+    def test_a_continue_alone_takes_nothing_again(self):
+        # SIGCONT with no stop before it: the box is drawn again where it
+        # is, and the cursor kept when it came is the one it goes back to.
+        with Tmux(BEFORE + '"$MERONG"', env=dict(KOREAN, TERM="vt100")) as term:
+            boxes = TerminalBoxes(term)
+            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            drawn = term.output().count(b"[ OK ]")
+            os.kill(term.pid, signal.SIGCONT)
+            wait_for("the box drawn again", lambda: term.output().count(b"[ OK ]") > drawn)
+            boxes.dismiss("Enter")
+            wait_for("stage 1", lambda: TAUNT in term.screen().all_text())
+            self.assertEqual(term.screen().text(2).rstrip(), TAUNT, term.screen().all_text())
+
+    def test_the_rectangle_comes_back_in_the_consoles_colours(self):
+        # A console left coloured (as an earlier run leaves it, white on dark
+        # yellow): the box's rectangle is given back in those colours.
+        coloured = r"printf '\033[0;97;43m'; clear; " + BEFORE
+        with Tmux(coloured + '"$MERONG"', env=dict(KOREAN, TERM="linux")) as term:
+            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            top, bottom = box_rows(term.screen())
+            left = term.screen().find("[X]")[1] - 30  # well left of the box
+            TerminalBoxes(term).dismiss("Enter")
+            wait_for("stage 1", lambda: TAUNT in term.screen().text(2))
+            # Trailing blanks kept (-N): an erase in the default colours
+            # leaves none.
+            cells = Cells(term.tmux("capture-pane", "-p", "-e", "-N"), term.cols, term.rows)
+            for row in range(top, bottom + 1):
+                backgrounds = {cell.bg for cell in cells.rows[row][max(left, 0):]}
+                self.assertEqual(backgrounds, {DARK_YELLOW}, row)
+
+
 RESIZED = "tmux with TERM=vt100, resized four times under a box"
 
 
@@ -223,10 +254,63 @@ class Screen(unittest.TestCase):
             wait_for("the greeting on tmux's alternate screen",
                      lambda: "[ OK ]" in term.screen().all_text() and alternate())
             self.assertNotIn("what was there", term.screen().all_text())
-            term.send("Enter")
+            # One Esc dismisses: screen, on the way, would hold a lone Esc
+            # back while the mouse is reported.
+            term.send("Escape")
             wait_for("stage 1", lambda: TAUNT in term.screen().all_text() and not alternate())
             self.assertIn("what was there", term.screen().all_text())
-        record.held(case, "the box on tmux's alternate screen; the console under it comes back")
+        record.held(case, "the box on tmux's alternate screen; the console under it comes back; "
+                          "one Esc dismisses")
+
+
+class Mosh(unittest.TestCase):
+    """mosh: one screen, though its TERM says xterm; its server is a
+    forebear of the program, as GNU screen's is."""
+
+    def test_the_box_over_the_console_and_gone_when_dismissed(self):
+        case = {"terminal": "mosh (client and server on this machine)"}
+        record = Record("terminals", "mosh", [case])
+        folder = tempfile.mkdtemp(prefix="merong-mosh-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        pids = os.path.join(folder, "pids")
+        inner = f'echo $$ $PPID > {shquote(pids)}; ' + BEFORE + '"$MERONG"; sleep 3600'
+        server = subprocess.run(
+            ["mosh-server", "new", "-i", "127.0.0.1", "-p", "60001:60999", "-l", "LANG=C.UTF-8",
+             "--", "sh", "-c", inner],
+            env=dict(os.environ, LANG="C.UTF-8", MERONG=os.path.abspath(os.environ["MERONG"])),
+            capture_output=True, text=True, timeout=10, stdin=subprocess.DEVNULL)
+        connect = [line.split() for line in server.stdout.splitlines()
+                   if line.startswith("MOSH CONNECT")]
+        self.assertTrue(connect, server.stdout + server.stderr)
+        port, key = connect[0][2], connect[0][3]
+
+        def end_server():
+            # The shell's session, then the server: either may be gone.
+            shell, server_pid = (int(p) for p in open(pids).read().split())
+            for kill in (lambda: os.killpg(shell, signal.SIGKILL),
+                         lambda: os.kill(server_pid, signal.SIGKILL)):
+                try:
+                    kill()
+                except ProcessLookupError:
+                    pass
+
+        with Tmux(f"mosh-client 127.0.0.1 {port}", env={"LANG": "C.UTF-8", "MOSH_KEY": key},
+                  started=False) as term:
+            wait_for("the server's shell", lambda: os.path.exists(pids)
+                     and len(open(pids).read().split()) == 2)
+            self.addCleanup(end_server)
+            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            self.assertIn("what was there", term.screen().all_text())
+            term.send("Enter")
+            wait_for("stage 1", lambda: TAUNT in term.screen().all_text(),
+                     seen=lambda: term.screen().all_text())
+            screen = term.screen()
+            self.assertEqual(pieces(screen), "", screen.all_text())
+            # The taunt where the cursor was: on the line after the console's.
+            after = screen.find("before it")[0] + 1
+            self.assertTrue(screen.text(after).startswith(TAUNT), screen.all_text())
+        record.held(case, "the box over the console in its own rectangle; "
+                          "gone once dismissed, the taunt where the cursor was")
 
 
 class Charset(unittest.TestCase):

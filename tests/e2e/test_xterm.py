@@ -5,6 +5,7 @@ the characters in them."""
 import os
 import shutil
 import tempfile
+import threading
 import unittest
 
 from harness.matrix import Record
@@ -43,6 +44,45 @@ class Fill(Xterms):
             # The "merong" box over the dark yellow console.
             self.assertGreater(term.share(self.picture("terminal-merong.png"), PALETTE["grey"]),
                                0.01)
+
+
+class Dump(Xterms):
+    def test_the_dump_is_read_once_whole(self):
+        # xterm held before it closes its dump, whose end is still unwritten:
+        # the page is read once xterm has written all of it, not before.
+        folder = tempfile.mkdtemp(prefix="merong-pause-")
+        self.addCleanup(shutil.rmtree, folder)
+        own = {"LD_PRELOAD": os.environ["MERONG_PAUSE_LIBRARY"], "MERONG_PAUSE_AT": "page-end",
+               "MERONG_PAUSE_DIR": folder}
+        env = {"LANG": "ko_KR.UTF-8", "TERM": "xterm-256color"}
+        with Xterm(self.x, env, own_env=own) as term:
+            wait_for("the greeting box", lambda: term.share(
+                os.path.join(self.pictures, "dump.png"), PALETTE["grey"]) > 0.01)
+            read = {}
+
+            def reader():
+                try:
+                    read["rows"] = term.text()
+                except BaseException as error:  # noqa: B036 (reported below)
+                    read["error"] = error
+
+            thread = threading.Thread(target=reader)
+            thread.start()
+            try:
+                wait_for("xterm held in its dump",
+                         lambda: os.path.exists(os.path.join(folder, "reached")))
+                pages = [os.path.join(term.folder, n) for n in os.listdir(term.folder)
+                         if n.endswith(".xhtml")]
+                with open(pages[0], "rb") as f:
+                    self.assertFalse(f.read().rstrip().endswith(b"</html>"))
+                thread.join(2)
+                self.assertTrue(thread.is_alive(), read)
+            finally:
+                open(os.path.join(folder, "go"), "w").close()
+                thread.join(20)
+            self.assertNotIn("error", read)
+            for text in (GREETING_UTF8["ko"], "[ OK ]"):
+                self.assertTrue(any(text in row for row in read["rows"]), read["rows"])
 
 
 class Characters(Xterms):

@@ -1,10 +1,15 @@
 // Narrow text read in any of the code pages: always valid UTF-8, never a
 // control character but tab and line feed, and printable ASCII as it came.
+// The same bytes read as a language tag and as a locale name: a code page
+// of the table, whatever their case, from parts of what was given.
 #include "check.h"
+#include "codepage_table.h"
 #include "internal.h"
+#include "label_table.h"
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -13,7 +18,11 @@ bool valid_utf8(const std::string &s)
 {
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+        size_t more = c < 0x80         ? 0
+                      : (c >> 5) == 6  ? 1
+                      : (c >> 4) == 14 ? 2
+                      : (c >> 3) == 30 ? 3
+                                       : 9;
         if (more == 9 || i + more >= s.size())
             return false;
         for (size_t k = 1; k <= more; k++)
@@ -22,6 +31,38 @@ bool valid_utf8(const std::string &s)
         i += more + 1;
     }
     return true;
+}
+
+bool within(std::string_view part, std::string_view whole)
+{
+    return part.empty() || (part.data() >= whole.data() &&
+                            part.data() + part.size() <= whole.data() + whole.size());
+}
+
+std::string with_case(std::string_view s, bool upper)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!upper && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+void check_names(std::string_view text, const unsigned *codepages, size_t count)
+{
+    for (auto parse : {parse_language_tag, parse_locale_name}) {
+        LanguageName name = parse(text);
+        // (A locale's modifier names its script: "@latin" is "latn".)
+        CHECK(within(name.language, text) && within(name.territory, text));
+        unsigned codepage = codepage_for_language(name);
+        CHECK(std::find(codepages, codepages + count, codepage) != codepages + count);
+        CHECK(codepage_for_language(parse(with_case(text, true))) == codepage);
+        CHECK(codepage_for_language(parse(with_case(text, false))) == codepage);
+        BoxLabels labels = labels_for_language(name);
+        CHECK(labels.ok && *labels.ok && labels.close && *labels.close);
+    }
 }
 
 } // namespace
@@ -34,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     unsigned codepage = codepages[data[0] % std::size(codepages)];
     std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
+    check_names(text, codepages, std::size(codepages));
     std::string out = narrow_to_utf8(codepage, text);
     CHECK(valid_utf8(out));
     for (size_t i = 0; i < out.size(); i++) {

@@ -5,6 +5,9 @@
 //   MERONG_PAUSE_AT=box-modes  before the box sets its terminal modes
 //                  frame      before the write that draws the box's frame
 //                  leave      before the write that gives the screen back
+//                  page-end   (preloaded into xterm) before the dump of its
+//                             screen (*.xhtml) is closed, its end still
+//                             unwritten
 //   MERONG_PAUSE_DIR=folder   where "reached" is made when the moment
 //                             comes, and "go" waited for (once only)
 //
@@ -12,6 +15,7 @@
 // come inside a signal handler.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
@@ -70,4 +74,17 @@ extern "C" int tcsetattr(int fd, int when, const termios *modes)
     if (at("box-modes") && !(modes->c_lflag & ICANON))
         pause_here();
     return real(fd, when, modes);
+}
+
+extern "C" int fclose(FILE *stream)
+{
+    static auto real = reinterpret_cast<int (*)(FILE *)>(dlsym(RTLD_NEXT, "fclose"));
+    if (at("page-end")) {
+        char link[64], name[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(stream));
+        const ssize_t length = readlink(link, name, sizeof name);
+        if (length > 0 && std::string_view(name, static_cast<size_t>(length)).ends_with(".xhtml"))
+            pause_here();
+    }
+    return real(stream);
 }

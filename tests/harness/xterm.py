@@ -27,9 +27,10 @@ RESOURCES = ["*color4: " + PALETTE["blue"], "*color2: " + PALETTE["green"],
 class Xterm:
     """xterm on the X server x, 80x24, in its own locale (UTF-8 unless said
     otherwise) and with its own options, running the program with `env` and
-    no display (so that its boxes are drawn on the terminal)."""
+    no display (so that its boxes are drawn on the terminal); `own_env` is
+    xterm's own, not the program's."""
 
-    def __init__(self, x, env, locale="C.UTF-8", options=()):
+    def __init__(self, x, env, locale="C.UTF-8", options=(), own_env=None):
         self.x = x
         self.title = f"merong-{uuid.uuid4().hex[:8]}"
         self.folder = tempfile.mkdtemp(prefix="merong-xterm-")
@@ -37,9 +38,9 @@ class Xterm:
                 "-fd", "NanumGothicCoding", "-fs", "12", "+sb", "-b", "0", *options]
         for resource in RESOURCES:
             argv += ["-xrm", resource]
-        argv += ["-e", "env", "-u", "DISPLAY", "-u", "LC_ALL",
+        argv += ["-e", "env", "-u", "DISPLAY", "-u", "LC_ALL", "-u", "LD_PRELOAD",
                  *(f"{k}={v}" for k, v in env.items()), os.path.abspath(MERONG)]
-        self.process = subprocess.Popen(argv, env=dict(os.environ, **x.env(), LC_ALL=locale),
+        self.process = subprocess.Popen(argv, env=dict(os.environ, **x.env(), LC_ALL=locale, **(own_env or {})),
                                         cwd=self.folder, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         try:
@@ -61,12 +62,20 @@ class Xterm:
         for old in glob.glob(os.path.join(self.folder, "*.xhtml")):
             os.remove(old)
         self.key("F12")
-        dump = wait_for("xterm's dump", lambda: glob.glob(os.path.join(self.folder, "*.xhtml")))
-        with open(dump[0], encoding="utf-8") as f:
-            page = f.read()
+        page = wait_for("xterm's dump", self._whole_dump).decode("utf-8")
         # A line of the page for each row, of a span for each run of colours.
         rows = page.split("<pre>", 1)[1].split("</pre>", 1)[0].split("\n")
         return [html.unescape(re.sub(r"<[^>]*>", "", row)).replace("\xa0", " ") for row in rows]
+
+    def _whole_dump(self):
+        """The page xterm dumped, once it has written all of it: xterm
+        writes it a buffer at a time, and may be anywhere in it."""
+        for dump in glob.glob(os.path.join(self.folder, "*.xhtml")):
+            with open(dump, "rb") as f:
+                page = f.read()
+            if page.rstrip().endswith(b"</html>"):
+                return page
+        return None
 
     def share(self, path, colour):
         """Takes a screenshot into path; the share of its pixels in colour."""

@@ -40,7 +40,7 @@ class Terminfo : public testing::Test {
 
 TEST_F(Terminfo, DelaysAreKeptAsPaddingNeverWrittenAsText)
 {
-    TerminalCaps caps = caps_for("merong-padded", false);
+    TerminalCaps caps = caps_for("merong-padded", Nearest::terminal);
     for (const std::string *s : {&caps.enter_alternate, &caps.leave_alternate, &caps.hide_cursor,
                                  &caps.show_cursor, &caps.save_position, &caps.restore_position}) {
         EXPECT_EQ(s->find("$<"), std::string::npos) << testing::PrintToString(*s);
@@ -52,38 +52,58 @@ TEST_F(Terminfo, DelaysAreKeptAsPaddingNeverWrittenAsText)
     EXPECT_TRUE(caps.back_colour_erase);
 }
 
-TEST_F(Terminfo, InsideGnuScreenNoAlternateScreenAndNoMouse)
+TEST_F(Terminfo, NoAlternateScreenInScreenOrMoshAndNoMouseWhereScreenIs)
 {
-    TerminalCaps caps = caps_for("merong-padded", true);
-    EXPECT_EQ(caps.enter_alternate, "");
-    EXPECT_EQ(caps.leave_alternate, "");
-    EXPECT_FALSE(caps.mouse);
-    EXPECT_TRUE(caps_for("merong-padded", false).mouse);
+    const struct {
+        Nearest nearest;
+        bool screen_between, alternate, mouse;
+    } cases[] = {
+        {Nearest::terminal, false, true, true},
+        {Nearest::screen, true, false, false},
+        {Nearest::mosh, false, false, true},
+        // tmux inside screen: tmux's alternate screen, and screen's lone Esc.
+        {Nearest::terminal, true, true, false},
+    };
+    for (const auto &c : cases) {
+        TerminalCaps caps = caps_for("merong-padded", c.nearest, c.screen_between);
+        EXPECT_EQ(!caps.enter_alternate.empty(), c.alternate);
+        EXPECT_EQ(!caps.leave_alternate.empty(), c.alternate);
+        EXPECT_EQ(caps.mouse, c.mouse);
+    }
 }
 
-TEST(Terminal, GnuScreenOnlyWhereItIsTheNearest)
+TEST(Terminal, TheNearestTerminalByItsServerAmongTheForebears)
 {
     // Where both are named, the nearer is the one whose server started the
-    // process's forebears (here, the test's parent).
+    // process's forebears (here, the test's parent). mosh is told by what
+    // its server sets where its server is not seen.
     const std::string parent = std::to_string(getppid()), stranger = "999999999";
     const struct {
         std::string sty, tmux;
-        bool in_screen;
+        bool mosh_variable;
+        Nearest nearest;
     } cases[] = {
-        {parent + ".pts-0.host", "", true},
-        {"", "/tmp/tmux-0/default," + parent + ",0", false},
-        {"", "", false},
-        {parent + ".pts-0.host", "/tmp/tmux-0/default," + stranger + ",0", true},  // tmux outside
-        {stranger + ".pts-0.host", "/tmp/tmux-0/default," + parent + ",0", false}, // screen outside
-        {stranger + ".pts-0.host", "/tmp/tmux-0/default," + stranger + ",0", true}, // in doubt
+        {parent + ".pts-0.host", "", false, Nearest::screen},
+        {"", "/tmp/tmux-0/default," + parent + ",0", false, Nearest::terminal},
+        {"", "", false, Nearest::terminal},
+        {parent + ".pts-0.host", "/tmp/tmux-0/default," + stranger + ",0", false,
+         Nearest::screen}, // tmux outside
+        {stranger + ".pts-0.host", "/tmp/tmux-0/default," + parent + ",0", false,
+         Nearest::terminal}, // screen outside
+        {stranger + ".pts-0.host", "/tmp/tmux-0/default," + stranger + ",0", false,
+         Nearest::screen}, // in doubt
+        {"", "", true, Nearest::mosh},
+        {"", "/tmp/tmux-0/default," + parent + ",0", true, Nearest::terminal}, // tmux in mosh
     };
     for (const auto &c : cases) {
         c.sty.empty() ? unsetenv("STY") : setenv("STY", c.sty.c_str(), 1);
         c.tmux.empty() ? unsetenv("TMUX") : setenv("TMUX", c.tmux.c_str(), 1);
-        EXPECT_EQ(in_gnu_screen(), c.in_screen) << "STY=" << c.sty << " TMUX=" << c.tmux;
+        c.mosh_variable ? setenv("NCURSES_NO_UTF8_ACS", "1", 1) : unsetenv("NCURSES_NO_UTF8_ACS");
+        EXPECT_EQ(nearest_terminal(), c.nearest) << "STY=" << c.sty << " TMUX=" << c.tmux;
     }
     unsetenv("STY");
     unsetenv("TMUX");
+    unsetenv("NCURSES_NO_UTF8_ACS");
 }
 
 } // namespace

@@ -25,9 +25,19 @@ const CHROMIUM = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-
 export const TIMEOUT = 20000;
 
 // Notes, from before the page's own script runs, when each box comes and
-// goes (by the page's clock) and how many elements the page has.
+// goes (by the page's clock) and how many elements the page has; and
+// whether the page ever showed that the program cannot start, looked at
+// before each frame is drawn until the first box.
 function watch() {
   window.__boxes = [];
+  window.__saidCannotStart = false;
+  const look = () => {
+    const said = document.getElementById("cannot-start");
+    if (said && said.getClientRects().length && getComputedStyle(said).visibility !== "hidden")
+      window.__saidCannotStart = true;
+    if (!window.__boxes.length) requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
   new MutationObserver((changes) => {
     for (const change of changes) {
       for (const node of change.addedNodes)
@@ -44,8 +54,9 @@ function watch() {
 }
 
 // The page served over http on this machine, as a web server would, with
-// the Content-Security-Policy header given (or none); { url, close }.
-export async function serve(policy) {
+// the Content-Security-Policy header given (or none); { url, close }. Over
+// a slow link, if asked: `piece` bytes every `every` milliseconds.
+export async function serve(policy, { piece, every } = {}) {
   const page = readFileSync(PAGE);
   const server = createServer((request, response) => {
     const headers = { "Content-Type": "text/html; charset=utf-8" };
@@ -54,7 +65,20 @@ export async function serve(policy) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, headers).end(page);
+    if (!piece) {
+      response.writeHead(200, headers).end(page);
+      return;
+    }
+    response.writeHead(200, headers);
+    let sent = 0;
+    const send = () => {
+      if (response.destroyed) return;
+      response.write(page.subarray(sent, sent + piece));
+      sent += piece;
+      if (sent < page.length) setTimeout(send, every);
+      else response.end();
+    };
+    send();
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return { url: `http://127.0.0.1:${server.address().port}/merong.html`,

@@ -41,16 +41,17 @@ async function stage(page, { text, colour, background }) {
 // Two Chromiums at a time, enough to overlap the page's pauses; one Firefox,
 // whose screenshots take long enough on a busy machine to miss a stage.
 describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
-  for (const [language, query, reads, readIn] of [
-    ["ko-KR", "", GREETING.ko, "ko-KR"], ["en-US", "", GREETING.en, "en-US"],
-    ["en-US", "?lang=ko", GREETING.ko, "ko"],
+  // (The OK button in the browser's language, as Windows in it has it.)
+  for (const [language, query, reads, readIn, ok] of [
+    ["ko-KR", "", GREETING.ko, "ko-KR", "확인"], ["en-US", "", GREETING.en, "en-US", "OK"],
+    ["en-US", "?lang=ko", GREETING.ko, "ko", "OK"],
   ]) {
     test(`greets a ${language} browser${query} in its code page`, () => onPage({ language, query }, async (page) => {
       const greeting = await box(page, 1);
       // A modal box named by its caption, with the text and one OK button,
       // which has the focus; the console behind it still empty.
       assert.deepEqual(greeting, { name: "Hello", caption: "Hello", text: reads,
-        buttons: ["\u2715", "OK"], focused: "OK", modal: true });
+        buttons: ["\u2715", ok], focused: ok, modal: true });
       assert.equal((await console_(page)).text, "");
       // The page in the browser's language, the box's text in the language
       // whose code page it was read in (for a screen reader's voice).
@@ -65,7 +66,7 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
       assert.equal(dialog.name, "Hello");
       assert.equal(dialog.description, reads);
       assert.ok(dialog.modal);
-      assert.ok(dialog.children.some((node) => node.role === "button" && node.name === "OK" && node.focused));
+      assert.ok(dialog.children.some((node) => node.role === "button" && node.name === ok && node.focused));
     }));
   }
 

@@ -57,6 +57,8 @@ TEST(BoxInput, KeysAndSequences)
         {"\x1b[;31R", BoxInput::none, 6},
         {"\x1b[12;R", BoxInput::none, 6},
         {"\x1b[?12;31R", BoxInput::none, 9},
+        {"\x1b[?62;22c", BoxInput::attributes, 9}, // device attributes
+        {"\x1b[?62;", BoxInput::incomplete, 1},
     };
     for (const auto &c : cases) {
         size_t used = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 namespace {
 
 TEST(TextWidth, DoubleWidthCombiningAndAmbiguousCharacters)
@@ -65,6 +67,33 @@ TEST(BoxLayout, AmbiguousCharactersTakeWhatTheTerminalGivesThem)
     EXPECT_EQ(layout_box("Hello", "´ç½ÅÀº... ´ç½ÅÀº...", 20, 24, false).lines.size(), 2u);
     EXPECT_EQ(layout_box("Hello", "´ç½ÅÀº...´ç½ÅÀº", 24, 24, false).lines.size(), 1u);
     EXPECT_EQ(layout_box("Hello", "´ç½ÅÀº...´ç½ÅÀº", 24, 24, true).lines.size(), 2u);
+}
+
+// The button as wide as its label and four ("[ 확인 ]" is 8 columns),
+// centred, drawn whole or not at all; a label wider than the text widens
+// the box.
+TEST(BoxLayout, TheButtonAsWideAsItsLabel)
+{
+    const struct {
+        const char *label;
+        int width;
+    } cases[] = {{"OK", 6}, {"확인", 8}, {"Tamam", 9}, {"ตกลง", 8}};
+    for (const auto &c : cases) {
+        BoxLayout box = layout_box("Hello", "merong", 80, 24, false, c.label);
+        EXPECT_EQ(box.ok, std::string("[ ") + c.label + " ]");
+        EXPECT_EQ(box.ok_right - box.ok_left, c.width) << c.label;
+        EXPECT_LE(abs((box.ok_left - box.left) - (box.left + box.width - box.ok_right)), 1)
+            << c.label;
+        std::string drawn = render_box(box, "Hello", true, false);
+        EXPECT_NE(drawn.find(box.ok), std::string::npos) << c.label;
+    }
+    EXPECT_EQ(layout_box("H", "m", 80, 24, false, "A rather long label").width, 19 + 4 + 6);
+    EXPECT_EQ(layout_box("Hello", "merong", 9, 24, false, "확인").ok_row, -1);
+    EXPECT_NE(layout_box("Hello", "merong", 10, 24, false, "확인").ok_row, -1);
+    for (int cols = 1; cols <= 30; cols++)
+        EXPECT_EQ(broken_layout(layout_box("Hello", "merong", cols, 24, false, "확인"), cols), "")
+            << cols;
+    EXPECT_EQ(line_box("Hello", "merong", "확인"), "\r\nHello: merong  [ 확인 ] ");
 }
 
 TEST(BoxLayout, LongCaptionWidensTheBox)

@@ -1,0 +1,126 @@
+"""The terminal's replies to the box's questions, on a terminal that answers
+late, as one across a slow link does: whatever ends or stops the box, and
+whenever the replies come within a second, none is echoed and none is left
+for the shell; and a reply is never taken for a key."""
+
+import os
+import signal
+import tempfile
+import unittest
+
+from harness.answering import AnsweringTerminal
+from harness.matrix import Record
+from harness.parallel import each
+from harness.program import MERONG
+from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
+from harness.scenario import TAUNT
+
+ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
+DELAYS = (0.05, 0.3, 0.6, 0.9)
+# How each ends or stops the first box, early in its life.
+ENDS = {
+    "Enter": lambda t: t.send(b"\r"),
+    "Ctrl+C": lambda t: t.send(b"\x03"),
+    "Ctrl+Z": lambda t: t.send(b"\x1a"),
+    "SIGTERM": lambda t: os.kill(t.pid, signal.SIGTERM),
+}
+
+
+def drawn(term):
+    return b"[ OK ]" in term.output()
+
+
+class LateReplies(unittest.TestCase):
+    def nothing_for_the_shell(self, term):
+        """Nothing of the replies echoed, nor left for the next program."""
+        self.assertEqual(term.left(), b"")
+        self.assertEqual(term.echoed(), [])
+
+    def test_no_reply_reaches_the_shell_whatever_ends_the_box(self):
+        cases = [{"delay": d, "end": e} for e in ENDS for d in DELAYS]
+        record = Record("terminals", "late-replies",
+                        [{"terminal": "a terminal answering 0.05 to 0.9 s late"}])
+
+        def on(case):
+            with AnsweringTerminal([MERONG], ENV, case["delay"]) as term:
+                term.wait("the greeting", lambda: drawn(term))
+                term.pump(0.05)
+                ENDS[case["end"]](term)
+                if case["end"] == "Enter":
+                    # The taunt at once, whenever the replies come.
+                    term.wait("stage 1", lambda: TAUNT.encode() in term.output(), timeout=0.5)
+                    term.wait("every reply", term.answered)
+                    term.pump(0.2)
+                    os.kill(term.pid, signal.SIGTERM)
+                kind, how = term.job()
+                self.assertEqual(kind, "stopped" if case["end"] == "Ctrl+Z" else "ended")
+                self.nothing_for_the_shell(term)
+
+        each(self, cases, on, workers=2)
+        record.held({"terminal": "a terminal answering 0.05 to 0.9 s late"},
+                    "Enter, Ctrl+C, Ctrl+Z, SIGTERM early in the first box: "
+                    "no reply echoed nor left for the shell")
+
+    def test_a_stop_while_the_box_is_drawn(self):
+        # Held still before the write that draws the frame (and asks), then
+        # Ctrl+Z: the stop is taken once the box waits, and the replies,
+        # 0.3 s late, before the terminal goes back to the shell.
+        if not PAUSE_LIBRARY:
+            self.skipTest("MERONG_PAUSE_LIBRARY not set")
+        folder = tempfile.mkdtemp(prefix="merong-pause-")
+        env = dict(ENV, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT="frame",
+                   MERONG_PAUSE_DIR=folder)
+        with AnsweringTerminal([MERONG], env, 0.3) as term:
+            term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
+            term.send(b"\x1a")
+            open(f"{folder}/go", "w").close()
+            self.assertEqual(term.job()[0], "stopped")
+            self.nothing_for_the_shell(term)
+        os.remove(f"{folder}/reached")
+        os.remove(f"{folder}/go")
+        os.rmdir(folder)
+
+    def test_a_reply_whose_esc_comes_early_is_no_key(self):
+        # The reply's Esc 60 ms before the rest: the box stays up, and Enter
+        # dismisses it.
+        with AnsweringTerminal([MERONG], ENV, 0.05, split_escape=0.06) as term:
+            term.wait("the greeting", lambda: drawn(term))
+            term.wait("every reply", lambda: term.answered() and len(term.sent) >= 2)
+            term.pump(0.3)
+            self.assertNotIn(TAUNT.encode(), term.output())
+            term.send(b"\r")
+            term.wait("stage 1", lambda: TAUNT.encode() in term.output())
+
+
+class OneByteTerminal(unittest.TestCase):
+    def test_no_c1_control_before_the_terminal_reads_utf8(self):
+        # A terminal of one byte a character takes 0x80-0x9F as controls.
+        with AnsweringTerminal([MERONG], dict(ENV, LANG="C"), 0.05, latin1=True) as term:
+            term.wait("the greeting", lambda: drawn(term))
+            term.wait("every reply", term.answered)
+            term.pump(0.3)
+            term.send(b"\r")
+            term.wait("stage 1", lambda: TAUNT.encode() in term.output())
+            c1 = sorted({b for b in term.output() if 0x80 <= b <= 0x9F})
+            self.assertEqual(c1, [], term.output())
+
+
+class BlockedSignals(unittest.TestCase):
+    def test_a_signal_blocked_by_the_parent_stays_blocked_under_a_box(self):
+        # SIGUSR1 blocked by whoever started the program, sent during stage
+        # 1: still pending, never delivered, while the next box is up.
+        with AnsweringTerminal([MERONG], ENV, 0.05, blocked={signal.SIGUSR1}) as term:
+            term.wait("the greeting", lambda: drawn(term))
+            term.send(b"\r")
+            term.wait("stage 1", lambda: TAUNT.encode() in term.output())
+            os.kill(term.pid, signal.SIGUSR1)
+            shown = term.output().count(b"[ OK ]")
+            term.wait("the merong box", lambda: term.output().count(b"[ OK ]") > shown,
+                      timeout=10)
+            term.pump(0.5)
+            self.assertNotIn(b"ended", term.reports)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,254 @@
+"""A pseudo-terminal that answers the program's questions late, as a
+terminal across a slow link does, with a small job-control shell of its own
+on it: the shell runs the program as its foreground job, takes the terminal
+back with its own modes when the job ends or stops, as bash does, and then
+reads what is left on the terminal for the next program.
+
+The terminal answers where the cursor is (DSR 6, with a cursor position
+report) and what it is (primary device attributes), each `delay` seconds
+after the question came, in order. It reads UTF-8, or, with latin1, one byte
+a character."""
+
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import termios
+import time
+import fcntl
+
+
+ATTRIBUTES = b"\x1b[?62;22c"
+CURSOR_TO = re.compile(rb"\x1b\[(\d+);(\d+)H")
+SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[@-~]")
+QUESTION = re.compile(rb"\x1b\[6n|\x1b\[c")
+LFLAG, CC = 3, 6
+
+
+def _shell(slave, argv, env, blocked, commands, reports):
+    """The shell, in a child process of its own: a session on the terminal,
+    the program its foreground job. Reports "ended N", "stopped N" when the
+    job does, then, when told "left", what is left to read on the terminal."""
+    try:
+        os.setsid()
+        fd = os.open(slave, os.O_RDWR)  # the controlling terminal
+        signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+        saved = termios.tcgetattr(fd)
+        pid = os.fork()
+        if pid == 0:
+            os.setpgid(0, 0)
+            os.tcsetpgrp(fd, os.getpid())
+            for n in (0, 1, 2):
+                os.dup2(fd, n)
+            for f in range(3, 256):
+                try:
+                    os.close(f)
+                except OSError:
+                    pass
+            signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+            signal.pthread_sigmask(signal.SIG_SETMASK, set(blocked))
+            os.execve(argv[0], argv, env)
+        os.setpgid(pid, pid)
+        os.tcsetpgrp(fd, pid)
+        os.write(reports, b"pid %d\n" % pid)
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        # The terminal back, in the shell's own modes, as bash takes it.
+        os.tcsetpgrp(fd, os.getpgrp())
+        termios.tcsetattr(fd, termios.TCSADRAIN, saved)
+        if os.WIFSTOPPED(status):
+            os.write(reports, b"stopped %d\n" % os.WSTOPSIG(status))
+        else:
+            os.write(reports, b"ended %d\n" % status)
+        os.read(commands, 1)
+        # What the next program would read: the line under way too.
+        modes = termios.tcgetattr(fd)
+        modes[LFLAG] &= ~termios.ICANON
+        modes[CC][termios.VMIN], modes[CC][termios.VTIME] = 0, 0
+        termios.tcsetattr(fd, termios.TCSANOW, modes)
+        left = b""
+        while True:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            left += chunk
+        os.write(reports, b"left " + left.hex().encode() + b"\n")
+        termios.tcsetattr(fd, termios.TCSANOW, saved)
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    finally:
+        os._exit(0)
+
+
+class AnsweringTerminal:
+    """The program as the job of a small shell, on a terminal that answers
+    `delay` seconds late (None: never), 80x24."""
+
+    def __init__(self, argv, env, delay, latin1=False, split_escape=0.0, blocked=(),
+                 cols=80, rows=24):
+        self.delay, self.latin1, self.split_escape = delay, latin1, split_escape
+        self.data = bytearray()
+        self.asked = 0  # how much of the output has been looked at for questions
+        self.due = []  # answers to send: (when, bytes)
+        self.sent = []  # the replies sent, as they were sent
+        self.questions = []  # when each question came
+        self.last_answer = None
+        self.reports = b""
+        self.fd, slave_fd = pty.openpty()
+        slave = os.ttyname(slave_fd)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        # A Ctrl+C typed keeps what the program wrote and the test has not
+        # read yet, as it keeps what the terminal has sent.
+        modes = termios.tcgetattr(slave_fd)
+        modes[LFLAG] |= termios.NOFLSH
+        termios.tcsetattr(slave_fd, termios.TCSANOW, modes)
+        self.modes_before = termios.tcgetattr(slave_fd)
+        os.close(slave_fd)
+        commands_read, self.commands = os.pipe()
+        self.report_fd, reports_write = os.pipe()
+        self.shell = os.fork()
+        if self.shell == 0:
+            os.close(self.fd)
+            _shell(slave, argv, env, blocked, commands_read, reports_write)
+        os.close(commands_read)
+        os.close(reports_write)
+        self.start = time.monotonic()
+        self.pid = int(self._report("pid"))
+
+    # The terminal
+
+    def pump(self, timeout=0.01):
+        """Reads what the program wrote, answers its questions when they are
+        due, and takes the shell's reports; waits up to `timeout`."""
+        now = time.monotonic()
+        if self.due:
+            timeout = max(0, min(timeout, self.due[0][0] - now))
+        ready = select.select([self.fd, self.report_fd], [], [], timeout)[0]
+        if self.fd in ready:
+            try:
+                self.data += os.read(self.fd, 65536)
+            except OSError:
+                pass
+            self._questions()
+        if self.report_fd in ready:
+            self.reports += os.read(self.report_fd, 65536)
+        while self.due and self.due[0][0] <= time.monotonic():
+            _, answer = self.due.pop(0)
+            self._send_answer(answer)
+
+    def _send_answer(self, answer):
+        self.sent.append(answer)
+        self.last_answer = time.monotonic()
+        if self.split_escape and answer.startswith(b"\x1b"):
+            # The reply's Esc first, the rest later: a slow link, or a
+            # terminal that writes byte by byte.
+            os.write(self.fd, b"\x1b")
+            time.sleep(self.split_escape)
+            answer = answer[1:]
+        os.write(self.fd, answer)
+
+    def _questions(self):
+        for question in QUESTION.finditer(self.data, self.asked):
+            self.asked = question.end()
+            self.questions.append(time.monotonic())
+            if question.group() == b"\x1b[c":
+                answer = ATTRIBUTES
+            else:
+                answer = self._where(question.start())
+            if self.delay is not None and answer:
+                when = time.monotonic() + self.delay
+                if self.due:
+                    when = max(when, self.due[-1][0])  # in order
+                self.due.append((when, answer))
+
+    def _where(self, at):
+        """Where the cursor is after the text written since the last cursor
+        move: each character a column (each byte, on a terminal of one byte
+        a character)."""
+        moves = list(CURSOR_TO.finditer(self.data, 0, at))
+        if not moves:
+            return b""
+        move = moves[-1]
+        text = SEQUENCE.sub(b"", bytes(self.data[move.end():at]))
+        width = len(text) if self.latin1 else len(text.decode("utf-8", "replace"))
+        return b"\x1b[%d;%dR" % (int(move.group(1)), int(move.group(2)) + width)
+
+    def output(self):
+        return bytes(self.data)
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def wait(self, what, condition, timeout=10.0):
+        """Pumps until condition() holds: the answers go out on time
+        meanwhile."""
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            self.pump(0.01)
+
+    def answered(self):
+        """Whether every question so far has been answered."""
+        return not self.due and (self.delay is None or len(self.sent) >= len(self.questions))
+
+    # The shell
+
+    def _report(self, kind, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            for line in self.reports.split(b"\n")[:-1]:
+                if line.startswith(kind.encode() + b" "):
+                    return line.split(b" ", 1)[1].decode()
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the shell reported no {kind!r}: {self.reports!r}")
+            self.pump(0.01)
+
+    def job(self, timeout=10.0):
+        """How the job ended or stopped: ("ended", wait status) or
+        ("stopped", signal)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for kind in ("ended", "stopped"):
+                if kind.encode() + b" " in self.reports:
+                    return kind, int(self._report(kind))
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the job neither ended nor stopped: {self.reports!r}")
+            self.pump(0.01)
+
+    def left(self, after=0.3):
+        """What the next program would read, once every answer has come and
+        `after` seconds more have passed."""
+        self.wait("every answer sent", lambda: not self.due)
+        end = time.monotonic() + after
+        while time.monotonic() < end:
+            self.pump(0.01)
+        os.write(self.commands, b"x")
+        return bytes.fromhex(self._report("left"))
+
+    def echoed(self):
+        """The replies that the terminal shows as echoed text."""
+        # The program writes none of them itself.
+        return sorted({answer for answer in self.sent if answer[1:] in self.data})
+
+    def close(self):
+        for pid in (self.pid, self.shell):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        try:
+            os.waitpid(self.shell, 0)
+        except ChildProcessError:
+            pass
+        for fd in (self.fd, self.commands, self.report_fd):
+            os.close(fd)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

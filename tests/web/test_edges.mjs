@@ -1,0 +1,104 @@
+// merong.html at its edges: a slow link, language tags in any spelling, a
+// server that forbids inline styles, and the box's words in the browser's
+// language.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { COLOURS, GREETING, TIMEOUT, box, open, rgb, serve } from "./browser.mjs";
+
+const BROWSER = process.env.MERONG_BROWSER || "chrome";
+const CDP = BROWSER === "chrome";
+
+// The greeting's bytes, as Windows reads them in a code page.
+const BYTES = Uint8Array.from([0xb4, 0xe7, 0xbd, 0xc5, 0xc0, 0xba, 0x2e, 0x2e, 0x2e]);
+const DECODERS = { 936: "gbk", 949: "euc-kr", 950: "big5" };
+const reading = (codepage) => new TextDecoder(DECODERS[codepage] || `windows-${codepage}`).decode(BYTES);
+
+// Runs fn on the page and closes the browser whatever happens; nothing may
+// have gone wrong in the page meanwhile but what `expected` allows.
+async function onPage(options, fn, expected = () => false) {
+  const session = await open({ ...options, browser: BROWSER });
+  try {
+    await fn(session.page);
+    assert.deepEqual(session.problems.filter((p) => !expected(p)), []);
+  } finally {
+    await session.close();
+  }
+}
+
+async function served(policy, slow, fn) {
+  const server = await serve(policy, slow);
+  try {
+    await fn(server.url);
+  } finally {
+    await server.close();
+  }
+}
+
+describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
+  // About 160 kbit/s: the page takes more than two seconds to come. Nothing
+  // may say the program cannot start while it may still start; then it runs.
+  for (const [how, slow] of [["over a slow link", { piece: 4096, every: 200 }], ["at once", undefined]]) {
+    test(`says nothing of not starting while it loads ${how}, then runs`, () => served(undefined, slow,
+      (url) => onPage({ url }, async (page) => {
+        assert.equal((await box(page, 1)).text, GREETING.ko);
+        assert.equal(await page.evaluate(() => window.__saidCannotStart), false, "said it cannot start");
+        assert.equal(await page.$("#cannot-start"), null);
+      })));
+  }
+
+  // ?lang= is a BCP 47 tag: any case, a script deciding before a territory.
+  // The text is marked with the tag in its canonical case.
+  const tags = [
+    ["KO", 949, "ko"], ["ko-kr", 949, "ko-KR"],
+    ["zh-tw", 950, "zh-TW"], ["zh-Hant", 950, "zh-Hant"], ["zh-hant-tw", 950, "zh-Hant-TW"],
+    ["zh-Hans-TW", 936, "zh-Hans-TW"], ["ZH-CN", 936, "zh-CN"],
+    ["sr-Latn", 1250, "sr-Latn"], ["sr-RS", 1251, "sr-RS"], ["uz-Cyrl-UZ", 1251, "uz-Cyrl-UZ"],
+    ["EN-us", 1252, "en-US"],
+  ];
+  test("reads ?lang= as a language tag", async () => {
+    for (const [tag, codepage, marked] of tags) {
+      await onPage({ language: "en-US", query: `?lang=${tag}` }, async (page) => {
+        assert.equal((await box(page, 1)).text, reading(codepage), `${tag} read in ${codepage}`);
+        assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .text").lang), marked, tag);
+      });
+    }
+  });
+
+  // A server that allows the program but no inline style: the page looks as
+  // it should all the same (its rules through the style sheet's object
+  // model, which such a policy allows).
+  test("looks as it should where a server's policy forbids inline styles", () => served(
+    "default-src 'self'; script-src 'unsafe-inline' 'wasm-unsafe-eval'", undefined,
+    (url) => onPage({ url }, async (page) => {
+      await box(page, 1);
+      const looks = await page.evaluate(() => {
+        const style = (selector) => getComputedStyle(document.querySelector(selector));
+        const console = document.getElementById("console").getBoundingClientRect();
+        const ok = document.querySelector("dialog[open] .ok").getBoundingClientRect();
+        return { console: [console.width, console.height], background: style("#console").backgroundColor,
+          box: style("dialog[open]").backgroundColor, buttons: style("dialog[open] .buttons").backgroundColor,
+          ok: [ok.width, ok.height], said: document.getElementById("cannot-start") !== null };
+      });
+      assert.deepEqual(looks, { console: [800, 500], background: rgb(COLOURS.black), box: rgb(COLOURS.white),
+        buttons: "rgb(240, 240, 240)", ok: [88, 26], said: false });
+    // The policy refuses the page's inline style and its icon, and says so.
+    }, (problem) => /^(console|error): .*Content.Security.Policy/is.test(problem))));
+
+  // The OK button and the close mark's name as Windows in the browser's
+  // language has them.
+  for (const [language, ok, close] of [["ko-KR", "확인", "닫기"], ["zh-TW", "確定", "關閉"],
+    ["zh-CN", "确定", "关闭"], ["ja-JP", "OK", "閉じる"], ["tr-TR", "Tamam", "Kapat"], ["en-US", "OK", "Close"]]) {
+    test(`labels the box in a ${language} browser's language`, () => onPage({ language }, async (page) => {
+      const greeting = await box(page, 1);
+      assert.deepEqual([greeting.buttons, greeting.focused], [["\u2715", ok], ok]);
+      assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .close").ariaLabel ??
+        document.querySelector("dialog[open] .close").getAttribute("aria-label")), close);
+      if (!CDP) return;
+      const tree = await page.accessibility.snapshot({ interestingOnly: false });
+      const names = [];
+      const walk = (node) => { if (node.role === "button") names.push(node.name); (node.children || []).forEach(walk); };
+      walk(tree);
+      assert.deepEqual(names, [close, ok]);
+    }));
+  }
+});
