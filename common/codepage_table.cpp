@@ -77,13 +77,13 @@ char lower(char c)
 
 } // namespace
 
-bool subtag_is(std::string_view a, const char *b)
+bool subtag_is(std::string_view subtag, const char *lower_case)
 {
-    std::string_view other = b;
-    if (a.size() != other.size())
+    std::string_view other = lower_case;
+    if (subtag.size() != other.size())
         return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (lower(a[i]) != other[i])
+    for (size_t i = 0; i < subtag.size(); i++)
+        if (lower(subtag[i]) != other[i])
             return false;
     return true;
 }
