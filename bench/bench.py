@@ -41,7 +41,7 @@ def rounds(columns, runs):
 
 def terminal_box(argv, env, answers=True, sequence=False):
     """One run on an 80x24 pseudo-terminal (that answers where its cursor is,
-    as terminals do, or never does): exec to the box drawn (its last byte
+    as terminals do, at once or `answers` seconds late, or never does): exec to the box drawn (its last byte
     out), peak memory then, and the bytes written for it, up to the terminal
     given back once it is dismissed with Enter. With `sequence`, merong's
     sequence after it too."""
@@ -169,7 +169,8 @@ def report(build, windows, runs, merong, env):
     box = [GREETING, "8", "24"]
     terminal = rounds({
         "merong": lambda: terminal_box([merong], env, sequence=True),
-        "never answers": lambda: terminal_box([merong], env, answers=False),
+        "late (0.6 s)": lambda: terminal_box([merong], env, answers=0.6, sequence=True),
+        "never answers": lambda: terminal_box([merong], env, answers=False, sequence=True),
         "no entry": lambda: terminal_box([merong], dict(env, TERM="merong-no-such-terminal")),
         "whiptail": lambda: terminal_box(["/usr/bin/whiptail", "--title", "Hello", "--msgbox", *box],
                                          env),
@@ -216,8 +217,8 @@ def report(build, windows, runs, merong, env):
           "rounds, on this machine")
     columns = [(name, terminal[name]) for name in terminal]
     table("The terminal program, on an 80x24 pseudo-terminal, TERM=xterm-256color, an English "
-          "UTF-8 locale, no display (never answers: a terminal that does not say where its "
-          "cursor is; no entry: a TERM terminfo does not know; whiptail and dialog: --msgbox "
+          "UTF-8 locale, no display (late: a terminal that answers 0.6 s late, as across a slow "
+          "link; never answers: a terminal that does not say where its cursor is; no entry: a TERM terminfo does not know; whiptail and dialog: --msgbox "
           "with the same text; printf: exec to its first output)",
           columns, {"first": "<= 1.15x printf; <= 0.75x whiptail, dialog",
                     "stages": "<= 6005 ms", "next": "<= 2 ms",

@@ -158,6 +158,25 @@ BoxInput box_input(std::string_view in, const BoxLayout &box, size_t *used, BoxR
 
 // hold.cpp
 
+// Every signal blocked for as long as it lives, then the caller's mask
+// again: what a handler shares with the rest is touched only so.
+class AllBlocked {
+  public:
+    AllBlocked()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &caller_);
+    }
+    ~AllBlocked() { sigprocmask(SIG_SETMASK, &caller_, nullptr); }
+    AllBlocked(const AllBlocked &) = delete;
+    AllBlocked &operator=(const AllBlocked &) = delete;
+    const sigset_t &caller() const { return caller_; }
+
+  private:
+    sigset_t caller_;
+};
+
 // The terminal in the box's hands, from construction to destruction: its
 // modes as found are kept and the box's own set, and every signal that
 // would end or stop the process while the box is up gives it back first.

@@ -63,7 +63,8 @@ static_assert(std::atomic<long long>::is_always_lock_free);
 
 // Replies read where the box could not take them (a handler, the console
 // calls): the columns of the cursor position reports, kept for the box; and
-// the start of a reply read so far. Touched only with every signal blocked.
+// the start of a reply read so far. Touched only with every signal blocked
+// (AllBlocked, or in a handler).
 int heard[4];
 std::atomic<int> heard_count{0};
 char partial[32];
@@ -184,6 +185,7 @@ void read_owed_replies(int fd, long long until, const sigset_t *waiting)
 
 void keep_partial_reply(std::string_view start)
 {
+    AllBlocked all;
     partial_size = 0;
     if (start.size() < sizeof partial && !start.empty() && start[0] == '\x1b') {
         for (char c : start)
@@ -193,6 +195,7 @@ void keep_partial_reply(std::string_view start)
 
 std::vector<int> take_heard_replies()
 {
+    AllBlocked all;
     std::vector<int> columns(heard, heard + heard_count);
     heard_count = 0;
     return columns;

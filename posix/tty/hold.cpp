@@ -39,25 +39,6 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // them, with the handlers in place, until they are in (settle_terminal()).
 bool settling = false;
 
-// Every signal blocked for as long as it lives, then the caller's mask
-// again.
-class AllBlocked {
-  public:
-    AllBlocked()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &caller_);
-    }
-    ~AllBlocked() { sigprocmask(SIG_SETMASK, &caller_, nullptr); }
-    AllBlocked(const AllBlocked &) = delete;
-    AllBlocked &operator=(const AllBlocked &) = delete;
-    const sigset_t &caller() const { return caller_; }
-
-  private:
-    sigset_t caller_;
-};
-
 // What the box does with a signal while it is up. Any signal whose default
 // action ends the process gives the terminal back first (the fatal ones too);
 // a stop gives it back, and the box takes it again once continued.

@@ -25,10 +25,11 @@ class PtyRun:
 
     def __init__(self, argv, env, cols=80, rows=24, answers=False):
         self.data = bytearray()
-        # Whether to answer where the cursor is (ECMA-48 DSR 6), as a
-        # terminal does; and how much of the output has been looked at for
-        # questions.
-        self.answers, self.asked = answers, 0
+        # Whether to answer where the cursor is (ECMA-48 DSR 6) and what the
+        # terminal is (primary device attributes), as a terminal does: at
+        # once (True), or that many seconds late; and how much of the output
+        # has been looked at for questions, and the answers still to send.
+        self.answers, self.asked, self.due = answers, 0, []
         self.last_output = None  # when the program last wrote
         go_read, go_write = os.pipe()
         # Closed by the exec (or by the child's end): then the program runs.
@@ -82,6 +83,10 @@ class PtyRun:
     def pump(self, timeout):
         """Reads what the program wrote, waiting up to timeout for it;
         whether anything came."""
+        if self.due:
+            timeout = min(timeout, self.due[0][0] - time.monotonic())
+        while self.due and self.due[0][0] <= time.monotonic():
+            os.write(self.fd, self.due.pop(0)[1])
         if select.select([self.fd], [], [], max(timeout, 0))[0]:
             try:
                 data = os.read(self.fd, 65536)
@@ -97,23 +102,30 @@ class PtyRun:
 
     CURSOR_TO = re.compile(rb"\x1b\[(\d+);(\d+)H")
     SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[@-~]")
+    QUESTION = re.compile(rb"\x1b\[6n|\x1b\[c")
 
     def _answer(self):
-        """Answers each question of where the cursor is that has come, for
-        text written after a cursor move, every character one column wide:
-        enough for a box's question, nothing like a whole terminal."""
-        while True:
-            at = self.data.find(b"\x1b[6n", self.asked)
-            if at < 0:
-                return
-            self.asked = at + 4
-            moves = list(self.CURSOR_TO.finditer(self.data, 0, at))
-            if not moves:
-                continue
-            move = moves[-1]
-            text = self.SEQUENCE.sub(b"", bytes(self.data[move.end():at]))
-            column = int(move.group(2)) + len(text.decode("utf-8", "replace"))
-            os.write(self.fd, b"\x1b[%d;%dR" % (int(move.group(1)), column))
+        """Answers each question that has come, in order: where the cursor
+        is, for text written after a cursor move, every character one column
+        wide (enough for a box's question, nothing like a whole terminal);
+        and device attributes, as a VT220 does."""
+        for question in self.QUESTION.finditer(self.data, self.asked):
+            self.asked = question.end()
+            at = question.start()
+            if question.group() == b"\x1b[c":
+                answer = b"\x1b[?62;22c"
+            else:
+                moves = list(self.CURSOR_TO.finditer(self.data, 0, at))
+                if not moves:
+                    continue
+                move = moves[-1]
+                text = self.SEQUENCE.sub(b"", bytes(self.data[move.end():at]))
+                column = int(move.group(2)) + len(text.decode("utf-8", "replace"))
+                answer = b"\x1b[%d;%dR" % (int(move.group(1)), column)
+            if self.answers is True:
+                os.write(self.fd, answer)
+            else:
+                self.due.append((time.monotonic() + self.answers, answer))
 
     def quiet(self, period=0.1, timeout=10.0):
         """Reads until the program has written nothing for `period`; when it
