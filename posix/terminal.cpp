@@ -155,10 +155,15 @@ TerminalCaps caps_for(const char *term, Nearest nearest, bool screen_between)
         // Each of a pair, or neither.
         auto pair = [](std::string &on, std::string &off, const char *on_name,
                        const char *off_name) {
-            std::string a = string_cap(on_name), b = string_cap(off_name);
-            bool both = !a.empty() && !b.empty();
-            on = both ? a : "";
-            off = both ? b : "";
+            on = string_cap(on_name);
+            off = string_cap(off_name);
+            // tputs fills the strings through its callback, which cppcheck
+            // does not follow.
+            // cppcheck-suppress knownConditionTrueFalse
+            if (on.empty() || off.empty()) {
+                on.clear();
+                off.clear();
+            }
         };
         pair(caps.enter_alternate, caps.leave_alternate, "smcup", "rmcup");
         pair(caps.hide_cursor, caps.show_cursor, "civis", "cnorm");
