@@ -46,8 +46,10 @@ VERSION = $(shell dpkg-parsechangelog -S Version)
 deb:
 	scripts/deps deb $(ARCH)
 	scripts/source-tree build/deb/$(ARCH)/merong-$(VERSION)
-	cd build/deb/$(ARCH)/merong-$(VERSION) && \
-	  dpkg-buildpackage -us -uc $(if $(filter-out $(HOST_ARCH),$(ARCH)),-B -a$(ARCH))
+	cd build/deb/$(ARCH)/merong-$(VERSION) && $(CROSS_OPTIONS) dpkg-buildpackage -us -uc \
+	  $(if $(filter-out $(HOST_ARCH),$(ARCH)),-B -a$(ARCH))
+# (A cross-build tests nothing: the programs it makes do not run here.)
+CROSS_OPTIONS = $(if $(filter-out $(HOST_ARCH),$(ARCH)),DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)")
 
 # The package for a Raspberry Pi, 64-bit and 32-bit: what the suite runs
 # under qemu-user.
