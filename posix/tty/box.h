@@ -197,7 +197,7 @@ class TerminalHold {
 
     // What gives the screen back from now on (a box drawn over the console
     // blanks its own cells).
-    void set_leave(std::string leave);
+    static void set_leave(std::string leave);
 
     // What is due before the next wait: the terminal taken, at first and
     // again after a stop, and only in the foreground; the box drawn again

@@ -160,10 +160,10 @@ void read_owed_replies(int fd, long long until, const sigset_t *waiting)
         if (ready <= 0)
             return;
         ssize_t n = read(fd, partial + partial_size, 1);
-        if (n == 0)
-            return; // the terminal is gone
-        if (n < 0)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue; // interrupted, or nothing after all
+        if (n <= 0)
+            return; // the terminal is gone
         partial_size++;
         for (;;) {
             size_t used;
