@@ -133,6 +133,8 @@ class BoxDrawing {
         write_all(fd, utf8_to_charset(charset, under) + question +
                           utf8_to_charset(charset, render_box(box_, caption, rules_.line_drawing,
                                                               caps_.colours >= 8)));
+        if (!question.empty())
+            questions_sent();
     }
 
     // Draws the box again where the terminal has said otherwise than was

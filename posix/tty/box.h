@@ -92,6 +92,8 @@ Reply read_reply(std::string_view in, size_t *used, int *column);
 // Async-signal-safe.
 bool replies_owed();
 long long replies_owed_until();
+// The questions have gone out: the replies are waited for from now.
+void questions_sent();
 // A reply read among the keys: what it pays of what is owed.
 void reply_read(Reply reply);
 // Reads the terminal on fd, until nothing is owed or `until` has come: the
