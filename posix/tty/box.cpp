@@ -87,7 +87,7 @@ class BoxDrawing {
     }
 
     // Draws the box for the terminal's size and what is known of it now.
-    void draw(int fd, TerminalHold &hold, Why why)
+    void draw(int fd, Why why)
     {
         if (dumb_) {
             if (why == Why::taken)
@@ -124,7 +124,7 @@ class BoxDrawing {
                           rules_.ambiguous_wide);
         drawn_ = true;
         if (!alternate_)
-            hold.set_leave(leave());
+            TerminalHold::set_leave(leave());
         // The questions to the terminal still to be asked, where the box is
         // then drawn over them.
         std::string question =
@@ -133,14 +133,16 @@ class BoxDrawing {
         write_all(fd, utf8_to_charset(charset, under) + question +
                           utf8_to_charset(charset, render_box(box_, caption, rules_.line_drawing,
                                                               caps_.colours >= 8)));
+        if (!question.empty())
+            questions_sent();
     }
 
     // Draws the box again where the terminal has said otherwise than was
     // thought of it (and asks it what is then to be asked).
-    void follow_measurement(int fd, TerminalHold &hold)
+    void follow_measurement(int fd)
     {
         if (!dumb_ && measured_.rules() != rules_)
-            draw(fd, hold, Why::again);
+            draw(fd, Why::again);
     }
 
     // Draws the box again where it is, after a continue that took nothing
@@ -148,12 +150,12 @@ class BoxDrawing {
     // shown the cursor, so the screen of its own is taken again, but the
     // cursor kept when the box came is not kept a second time, from inside
     // the box.
-    void draw_again(int fd, TerminalHold &hold)
+    void draw_again(int fd)
     {
         if (dumb_)
             return;
         write_all(fd, alternate_ ? enter() : caps_.hide_cursor + (caps_.mouse ? mouse_on : ""));
-        draw(fd, hold, Why::again);
+        draw(fd, Why::again);
     }
 
     // A resize redraws a box; a line stays as it is.
@@ -241,13 +243,13 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
             for (int column : take_heard_replies())
                 measured.answer(column);
             settle_measurement();
-            drawing.draw(fd, hold, BoxDrawing::Why::taken);
+            drawing.draw(fd, BoxDrawing::Why::taken);
             reading.pressed = BoxTarget::none;
         } else if (due == TerminalHold::Due::continued) {
-            drawing.draw_again(fd, hold);
+            drawing.draw_again(fd);
             reading.pressed = BoxTarget::none;
         } else if (due == TerminalHold::Due::resized && drawing.follows_size()) {
-            drawing.draw(fd, hold, BoxDrawing::Why::resized);
+            drawing.draw(fd, BoxDrawing::Why::resized);
             reading.pressed = BoxTarget::none;
         }
 
@@ -284,6 +286,6 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
         }
         settle_measurement();
         if (!dismissed && !measured.awaiting())
-            drawing.follow_measurement(fd, hold);
+            drawing.follow_measurement(fd);
     }
 }

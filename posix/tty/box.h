@@ -92,6 +92,8 @@ Reply read_reply(std::string_view in, size_t *used, int *column);
 // Async-signal-safe.
 bool replies_owed();
 long long replies_owed_until();
+// The questions have gone out: the replies are waited for from now.
+void questions_sent();
 // A reply read among the keys: what it pays of what is owed.
 void reply_read(Reply reply);
 // Reads the terminal on fd, until nothing is owed or `until` has come: the
@@ -199,7 +201,7 @@ class TerminalHold {
 
     // What gives the screen back from now on (a box drawn over the console
     // blanks its own cells).
-    void set_leave(std::string leave);
+    static void set_leave(std::string leave);
 
     // What is due before the next wait: the terminal taken, at first and
     // again after a stop, and only in the foreground; the box drawn again

@@ -130,6 +130,14 @@ Reply read_reply(std::string_view in, size_t *used, int *column)
     return in.size() < sizeof partial ? Reply::incomplete : Reply::none;
 }
 
+void questions_sent()
+{
+    // Waited for from when they are out, not from when they were put
+    // together: a slow write takes nothing from the reply's time.
+    if (attributes_owed > 0)
+        owed_until = monotonic_ms() + reply_wait_ms;
+}
+
 bool replies_owed()
 {
     return attributes_owed > 0 && monotonic_ms() < owed_until;
@@ -160,10 +168,10 @@ void read_owed_replies(int fd, long long until, const sigset_t *waiting)
         if (ready <= 0)
             return;
         ssize_t n = read(fd, partial + partial_size, 1);
-        if (n == 0)
-            return; // the terminal is gone
-        if (n < 0)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue; // interrupted, or nothing after all
+        if (n <= 0)
+            return; // the terminal is gone
         partial_size++;
         for (;;) {
             size_t used;

@@ -276,8 +276,9 @@ TerminalHold::Due TerminalHold::due(bool first)
     if (!first && in_box_modes) {
         // Continued, and nothing was given back: a continue alone, or after
         // a stop that could not be caught, where a shell may have set its
-        // own modes meanwhile. Nothing is taken again (the screen is the
-        // box's still); the modes are the box's again in the foreground.
+        // own modes meanwhile. Nothing of the console is kept again; the
+        // modes are the box's again, in the foreground, and the box is
+        // drawn again.
         if (!in_foreground(held.fd))
             return Due::nothing;
         tcsetattr(held.fd, TCSANOW, &held.box_modes);
@@ -313,16 +314,14 @@ void settle_terminal(long long until)
 {
     if (!settling)
         return;
-    {
-        AllBlocked all;
-        if (in_box_modes) {
-            // Signals come through while it waits, as they would outside.
-            read_owed_replies(held.fd, until, &all.caller());
-            if (in_box_modes && replies_owed())
-                return;
-        }
-        give_back();
-        release();
-        settling = false;
+    AllBlocked all;
+    if (in_box_modes) {
+        // Signals come through while it waits, as they would outside.
+        read_owed_replies(held.fd, until, &all.caller());
+        if (in_box_modes && replies_owed())
+            return;
     }
+    give_back();
+    release();
+    settling = false;
 }

@@ -15,7 +15,9 @@ from harness.program import MERONG
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import TAUNT
 
-ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8",
+       # A sanitized build's options: where its reports go.
+       **{k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}}
 PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
 DELAYS = (0.05, 0.3, 0.6, 0.9)
 # How each ends or stops the first box, early in its life.
@@ -57,7 +59,9 @@ class LateReplies(unittest.TestCase):
                 self.assertEqual(kind, "stopped" if case["end"] == "Ctrl+Z" else "ended")
                 self.nothing_for_the_shell(term)
 
-        each(self, cases, on, workers=2)
+        # One at a time: a reply 0.9 s late is 0.1 s within the second it is
+        # waited for, and this side must send it on time.
+        each(self, cases, on, workers=1)
         record.held({"terminal": "a terminal answering 0.05 to 0.9 s late"},
                     "Enter, Ctrl+C, Ctrl+Z, SIGTERM early in the first box: "
                     "no reply echoed nor left for the shell")

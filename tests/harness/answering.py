@@ -50,8 +50,13 @@ def _shell(slave, argv, env, blocked, commands, reports):
             signal.signal(signal.SIGTTOU, signal.SIG_DFL)
             signal.pthread_sigmask(signal.SIG_SETMASK, set(blocked))
             os.execve(argv[0], argv, env)
-        os.setpgid(pid, pid)
-        os.tcsetpgrp(fd, pid)
+        # The job does both itself: whichever comes first (once it has
+        # started the program, it can no longer be moved).
+        try:
+            os.setpgid(pid, pid)
+            os.tcsetpgrp(fd, pid)
+        except OSError:
+            pass
         os.write(reports, b"pid %d\n" % pid)
         _, status = os.waitpid(pid, os.WUNTRACED)
         # The terminal back, in the shell's own modes, as bash takes it.
@@ -79,6 +84,8 @@ def _shell(slave, argv, env, blocked, commands, reports):
             os.killpg(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+    except BaseException as error:  # said to the test, which waits for reports
+        os.write(reports, f"error {error!r}\n".encode())
     finally:
         os._exit(0)
 
