@@ -40,8 +40,8 @@ class Xterm:
             argv += ["-xrm", resource]
         argv += ["-e", "env", "-u", "DISPLAY", "-u", "LC_ALL", "-u", "LD_PRELOAD",
                  *(f"{k}={v}" for k, v in env.items()), os.path.abspath(MERONG)]
-        self.process = subprocess.Popen(argv, env=dict(os.environ, **x.env(), LC_ALL=locale, **(own_env or {})),
-                                        cwd=self.folder, stdout=subprocess.DEVNULL,
+        own = dict(os.environ, **x.env(), LC_ALL=locale, **(own_env or {}))
+        self.process = subprocess.Popen(argv, env=own, cwd=self.folder, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             self.window = wait_for("xterm's window", lambda: x.windows(self.title))[0]
