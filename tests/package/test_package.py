@@ -167,9 +167,15 @@ class DebianPackage(unittest.TestCase):
                 # Control-flow protection is checked on our own objects below:
                 # the linked file cannot carry its mark, as Debian 12's C
                 # library start files (crt1.o, crti.o) lack it.
-                report = subprocess.run(
-                    ["hardening-check", "--nocfprotection", os.path.join(self.unpacked, binary)],
-                    capture_output=True, text=True)
+                check = ["hardening-check", "--nocfprotection",
+                         os.path.join(self.unpacked, binary)]
+                report = subprocess.run(check, capture_output=True, text=True)
+                # Newer hardening-checks ask for AArch64's branch protection
+                # (BTI, PAC) too, which no x86-64 binary has; they can be told
+                # not to.
+                if " Branch Protection:" in report.stdout:
+                    report = subprocess.run(check[:1] + ["--nobranchprotection"] + check[1:],
+                                            capture_output=True, text=True)
                 self.assertEqual(report.returncode, 0, report.stdout)
                 self.assertRegex(report.stdout, r"Stack protected: yes")
                 self.assertRegex(report.stdout, r"Immediate binding: yes")
