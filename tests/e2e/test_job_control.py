@@ -30,9 +30,13 @@ def pending(pid, number):
 
 
 def stopped(term):
-    """The program is stopped and the shell has the terminal back: bash's
-    job report is in the shell's language, but these are what it says."""
-    return term.state() == "T" and term.shell_has_the_terminal()
+    """The program is stopped, the shell has the terminal back and waits at
+    its prompt, ready for what is typed next: what bash's job report says,
+    in whatever language the shell speaks."""
+    if term.state() != "T" or not term.shell_has_the_terminal():
+        return False
+    x, y = term.cursor()
+    return x == 2 and term.screen().text(y).rstrip() == "$"
 
 
 def released(term):
