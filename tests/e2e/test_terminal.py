@@ -1,6 +1,7 @@
 """The real program in a real terminal, its boxes drawn on that terminal."""
 
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -20,6 +21,7 @@ from harness.tmux import Tmux
 from harness.wait import wait_for
 
 KOREAN = {"LANG": "ko_KR.UTF-8"}
+PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
 STAGE_1 = b"\x1b[0;97;44m" + TAUNT.encode()
 
 class Sequence(unittest.TestCase):
@@ -55,16 +57,30 @@ class Sequence(unittest.TestCase):
             self.assertEqual({bg for _, bg in screen.colours(row, 0, 10)}, {DARK_YELLOW})
 
     def test_keys_typed_before_a_box_do_not_dismiss_it(self):
-        with Tmux(env=KOREAN) as term:
-            boxes = TerminalBoxes(term)
-            boxes.wait(1, GREETING_UTF8["ko"])
-            boxes.dismiss("Enter")
-            wait_for("stage 3", lambda: taunt_on_console(term, "", DARK_YELLOW), timeout=10)
-            term.send("Enter")
-            term.send("Escape")
-            boxes.wait(2, "merong")
-            time.sleep(0.5)
-            self.assertEqual(boxes.shown(), 2)
+        # Typed while the program is held still just before the second box
+        # takes the terminal, and in the terminal's input by then, whatever
+        # the machine's speed.
+        folder = tempfile.mkdtemp(prefix="merong-pause-")
+        env = dict(KOREAN, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT="box-modes",
+                   MERONG_PAUSE_SKIP="1", MERONG_PAUSE_DIR=folder)
+        try:
+            with Tmux(env=env) as term:
+                boxes = TerminalBoxes(term)
+                boxes.wait(1, GREETING_UTF8["ko"])
+                boxes.dismiss("Enter")
+                wait_for("the second box's moment", lambda: os.path.exists(f"{folder}/reached"),
+                         timeout=20)
+                # (Enter last: a terminal in its line mode counts what waits
+                # once the line is complete.)
+                term.send("Escape")
+                term.send("Enter")
+                wait_for("the keys in the terminal's input", lambda: term.typed_ahead() >= 2)
+                open(f"{folder}/go", "w").close()
+                boxes.wait(2, "merong")
+                time.sleep(0.5)
+                self.assertEqual(boxes.shown(), 2)
+        finally:
+            shutil.rmtree(folder)
 
     def test_resized_terminal_gets_the_box_centred_again(self):
         with Tmux(env=KOREAN, cols=80, rows=24) as term:

@@ -10,6 +10,8 @@
 //                             unwritten
 //   MERONG_PAUSE_DIR=folder   where "reached" is made when the moment
 //                             comes, and "go" waited for (once only)
+//   MERONG_PAUSE_SKIP=n       the moment passed by its first n times (the
+//                             first box's), 0 where not set
 //
 // The waiting is done with async-signal-safe calls only: the moment may
 // come inside a signal handler.
@@ -32,6 +34,10 @@ void pause_here()
 {
     const char *dir = getenv("MERONG_PAUSE_DIR");
     if (paused || !dir)
+        return;
+    static long passed = 0;
+    const char *skip = getenv("MERONG_PAUSE_SKIP");
+    if (skip && passed++ < strtol(skip, nullptr, 10))
         return;
     paused = true;
     char reached[4096], go[4096];

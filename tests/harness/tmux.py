@@ -1,10 +1,12 @@
 """The program on a pseudo-terminal of its own, shown by a real terminal
 emulator (tmux) and read back cell by cell with its colours."""
 
+import fcntl
 import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import termios
@@ -183,6 +185,14 @@ class Tmux:
         fd = os.open(self.display("#{pane_tty}"), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         try:
             return termios.tcgetattr(fd)
+        finally:
+            os.close(fd)
+
+    def typed_ahead(self):
+        """How many bytes typed to the pane's terminal wait to be read."""
+        fd = os.open(self.display("#{pane_tty}"), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
         finally:
             os.close(fd)
 
