@@ -96,10 +96,11 @@ long long replies_owed_until();
 void questions_sent();
 // A reply read among the keys: what it pays of what is owed.
 void reply_read(Reply reply);
-// Reads the terminal on fd, until nothing is owed or `until` has come: the
-// owed replies, a byte at a time, so that what comes after them is left for
-// the next reader. Call with every signal blocked; `waiting`, the mask to
-// wait with (nullptr: as it is). Async-signal-safe.
+// Reads the terminal on fd, until nothing is owed or `until` has come (and
+// then what has come already): the owed replies, a byte at a time, so that
+// what comes after them is left for the next reader. Call with every
+// signal blocked; `waiting`, the mask to wait with (nullptr: as it is).
+// Async-signal-safe.
 void read_owed_replies(int fd, long long until, const sigset_t *waiting);
 // The start of a reply the box read and had no end of yet, for
 // read_owed_replies() to go on from.

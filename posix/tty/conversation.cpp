@@ -157,9 +157,12 @@ void reply_read(Reply reply)
 void read_owed_replies(int fd, long long until, const sigset_t *waiting)
 {
     // A byte at a time, so that nothing after the last reply is taken: it
-    // is for whoever reads next.
-    while (replies_owed()) {
-        int left = time_left(std::min(until, static_cast<long long>(owed_until)));
+    // is for whoever reads next. Once the wait is over, what has come is
+    // still read (a busy machine may look late at a reply that came in
+    // time, or at the rest of one begun), but nothing more is waited for.
+    while (attributes_owed > 0) {
+        int left =
+            replies_owed() ? time_left(std::min(until, static_cast<long long>(owed_until))) : 0;
         pollfd input = {fd, POLLIN, 0};
         timespec timeout = {left / 1000, (left % 1000) * 1000000L};
         int ready = ppoll(&input, 1, &timeout, waiting);

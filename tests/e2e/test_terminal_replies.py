@@ -4,8 +4,10 @@ whenever the replies come within a second, none is echoed and none is left
 for the shell; and a reply is never taken for a key."""
 
 import os
+import shutil
 import signal
 import tempfile
+import time
 import unittest
 
 from harness.answering import AnsweringTerminal
@@ -44,7 +46,9 @@ class LateReplies(unittest.TestCase):
         record = Record("terminals", "late-replies",
                         [{"terminal": "a terminal answering 0.05 to 0.9 s late"}])
 
-        def on(case):
+        def once(case):
+            """What was left and echoed, or None where this side did not
+            answer in time to say."""
             with AnsweringTerminal([MERONG], ENV, case["delay"]) as term:
                 term.wait("the greeting", lambda: drawn(term))
                 term.pump(0.05)
@@ -57,10 +61,20 @@ class LateReplies(unittest.TestCase):
                     os.kill(term.pid, signal.SIGTERM)
                 kind, how = term.job()
                 self.assertEqual(kind, "stopped" if case["end"] == "Ctrl+Z" else "ended")
-                self.nothing_for_the_shell(term)
+                left, echoed = term.left(), term.echoed()
+                # Each reply within the second it is waited for (0.9 s late
+                # leaves 0.1 s): else a busy machine held this side, and the
+                # run says nothing.
+                return (left, echoed) if term.latest < 0.95 else None
 
-        # One at a time: a reply 0.9 s late is 0.1 s within the second it is
-        # waited for, and this side must send it on time.
+        def on(case):
+            for _ in range(3):
+                seen = once(case)
+                if seen is not None:
+                    self.assertEqual(seen, (b"", []))
+                    return
+            self.fail("this side could not answer within the second, three times")
+
         each(self, cases, on, workers=1)
         record.held({"terminal": "a terminal answering 0.05 to 0.9 s late"},
                     "Enter, Ctrl+C, Ctrl+Z, SIGTERM early in the first box: "
@@ -84,6 +98,30 @@ class LateReplies(unittest.TestCase):
         os.remove(f"{folder}/reached")
         os.remove(f"{folder}/go")
         os.rmdir(folder)
+
+    def test_replies_come_in_time_are_read_however_late_they_are_looked_at(self):
+        # Ended early in the first box, the program is held still as it
+        # reads the first byte of the replies (0.3 s late), until its second
+        # of waiting for them has passed, as a busy machine may hold it:
+        # what came in time is read all the same.
+        if not PAUSE_LIBRARY:
+            self.skipTest("MERONG_PAUSE_LIBRARY not set")
+        folder = tempfile.mkdtemp(prefix="merong-pause-")
+        env = dict(ENV, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT="reply-read",
+                   MERONG_PAUSE_DIR=folder)
+        try:
+            with AnsweringTerminal([MERONG], env, 0.3) as term:
+                term.wait("the greeting", lambda: drawn(term))
+                os.kill(term.pid, signal.SIGTERM)
+                term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
+                term.wait("every reply", term.answered)
+                asked = term.questions[-1]
+                term.wait("the second's end", lambda: time.monotonic() > asked + 1.3)
+                open(f"{folder}/go", "w").close()
+                self.assertEqual(term.job()[0], "ended")
+                self.nothing_for_the_shell(term)
+        finally:
+            shutil.rmtree(folder)
 
     def test_a_reply_whose_esc_comes_early_is_no_key(self):
         # The reply's Esc 60 ms before the rest: the box stays up, and Enter

@@ -99,10 +99,14 @@ class AnsweringTerminal:
         self.delay, self.latin1, self.split_escape = delay, latin1, split_escape
         self.data = bytearray()
         self.asked = 0  # how much of the output has been looked at for questions
-        self.due = []  # answers to send: (when, bytes)
+        self.due = []  # answers to send: (when, bytes, the earliest its question was written)
         self.sent = []  # the replies sent, as they were sent
         self.questions = []  # when each question came
         self.last_answer = None
+        # When the terminal last found nothing more to read: a question read
+        # now may have been written any time since.
+        self.looked = time.monotonic()
+        self.latest = 0.0  # the longest a reply may have taken, from its question
         self.reports = b""
         self.fd, slave_fd = pty.openpty()
         slave = os.ttyname(slave_fd)
@@ -142,9 +146,11 @@ class AnsweringTerminal:
             self._questions()
         if self.report_fd in ready:
             self.reports += os.read(self.report_fd, 65536)
+        self.looked = time.monotonic()
         while self.due and self.due[0][0] <= time.monotonic():
-            _, answer = self.due.pop(0)
+            _, answer, written = self.due.pop(0)
             self._send_answer(answer)
+            self.latest = max(self.latest, time.monotonic() - written)
 
     def _send_answer(self, answer):
         self.sent.append(answer)
@@ -169,7 +175,7 @@ class AnsweringTerminal:
                 when = time.monotonic() + self.delay
                 if self.due:
                     when = max(when, self.due[-1][0])  # in order
-                self.due.append((when, answer))
+                self.due.append((when, answer, self.looked))
 
     def _where(self, at):
         """Where the cursor is after the text written since the last cursor

@@ -5,6 +5,8 @@
 //   MERONG_PAUSE_AT=box-modes  before the box sets its terminal modes
 //                  frame      before the write that draws the box's frame
 //                  leave      before the write that gives the screen back
+//                  reply-read before the first read of a reply, a byte at
+//                             a time, where the box is gone or going
 //                  page-end   (preloaded into xterm) before the dump of its
 //                             screen (*.xhtml) is closed, its end still
 //                             unwritten
@@ -69,6 +71,14 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t size)
     std::string_view bytes(static_cast<const char *>(buffer), size);
     if ((at("frame") && bytes.find("[ OK ]") != std::string_view::npos) ||
         (at("leave") && bytes.find("\x1b[?1049l") != std::string_view::npos))
+        pause_here();
+    return real(fd, buffer, size);
+}
+
+extern "C" ssize_t read(int fd, void *buffer, size_t size)
+{
+    static auto real = reinterpret_cast<ssize_t (*)(int, void *, size_t)>(dlsym(RTLD_NEXT, "read"));
+    if (at("reply-read") && size == 1 && isatty(fd))
         pause_here();
     return real(fd, buffer, size);
 }
