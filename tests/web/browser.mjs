@@ -113,6 +113,26 @@ export async function open({ language = "ko-KR", query = "", browser = "chrome",
   return { browser: launched, page, problems, close: () => launched.close() };
 }
 
+// Holds each of the program's pauses (its sleeps: timers of a second or
+// more) once it is over, until the test lets it go: a screenshot that a busy
+// machine makes slowly cannot miss a stage.
+export async function holdPauses(page) {
+  await page.evaluate(() => {
+    const timer = window.setTimeout.bind(window);
+    const held = [];
+    let allowed = 0;
+    window.setTimeout = (fn, ms, ...args) => (ms >= 1000
+      ? timer(() => { if (allowed > 0) { allowed--; fn(...args); } else held.push(() => fn(...args)); }, ms)
+      : timer(fn, ms, ...args));
+    window.__letPauseGo = () => { const next = held.shift(); if (next) timer(next, 0); else allowed++; };
+  });
+}
+
+// Lets the pause held (or the next one, when it is over) go.
+export async function letPauseGo(page) {
+  await page.evaluate(() => window.__letPauseGo());
+}
+
 // Waits for the count-th box; returns what it shows and how it is made.
 export async function box(page, count) {
   await page.waitForFunction((n) => window.__boxes.length >= n && document.querySelector("dialog[open]"),

@@ -2,8 +2,8 @@
 // desktop and Wine, with the page's own clock and pixels.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, console_, dismiss, open, pixels, rgb, serve, share,
-  timeline } from "./browser.mjs";
+import { COLOURS, GREETING, TIMEOUT, box, console_, dismiss, holdPauses, letPauseGo, open, pixels,
+  rgb, serve, share, timeline } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 // Chromium is driven through its DevTools protocol, which also tells what
@@ -25,7 +25,8 @@ async function onPage(options, fn, { problems = false } = {}) {
 }
 
 // Waits until the console shows `text` in the colours given, over a
-// background; returns a screenshot of that moment.
+// background; returns a screenshot of that moment (held there, with
+// holdPauses, until the test lets the pause go).
 async function stage(page, { text, colour, background }) {
   await page.waitForFunction((t, c, b) => {
     const console = document.getElementById("console");
@@ -72,6 +73,7 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
 
   test("runs the whole sequence, each way to dismiss a box", () => onPage({}, async (page) => {
     await box(page, 1);
+    await holdPauses(page);
     await dismiss(page, "Enter");
 
     // Each taunt in bright white on the stage's colour, where the console's
@@ -79,11 +81,13 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     let image = await stage(page, { text: TAUNT, colour: "blue", background: "black" });
     assert.ok(share(image, COLOURS.black) > 0.9, "the console still black around the taunt");
     assert.ok(share(image, COLOURS.blue, { x: 0, y: 0, width: 60, height: 20 }) > 0.3, "the taunt on blue");
+    await letPauseGo(page);
     for (const [colour, background] of [["green", "blue"], ["dark yellow", "green"]]) {
       image = await stage(page, { text: TAUNT, colour, background });
       assert.ok(share(image, COLOURS[background]) > 0.95, `the console ${background} throughout`);
       assert.ok(share(image, COLOURS[colour], { x: 0, y: 0, width: 60, height: 20 }) > 0.3,
         `the taunt on ${colour}`);
+      await letPauseGo(page);
     }
     const merong = await box(page, 2);
     assert.equal(merong.text, "merong");
@@ -209,7 +213,9 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
         canvas.remove();
         return same && matchMedia("(forced-colors: active)").matches;
       }));
+      await holdPauses(page);
       await dismiss(page, "Enter");
+      await letPauseGo(page);
       const image = await stage(page, { text: TAUNT, colour: "green", background: "blue" });
       assert.ok(share(image, COLOURS.blue) > 0.95, "the console blue throughout");
     }));
