@@ -94,9 +94,15 @@ class Characters(Xterms):
 
     def lines_up(self, term):
         """The box is a rectangle on screen: every line of its pixels starts
-        and ends where the others do."""
-        rows = term.box_rows(os.path.join(self.pictures, "box.png"))
-        self.assertEqual(len(set(rows.values())), 1, rows)
+        and ends where the others do, once xterm has painted what its text
+        already holds (it paints later, on a busy machine much later)."""
+        seen = {}
+
+        def rectangle():
+            seen["rows"] = term.box_rows(os.path.join(self.pictures, "box.png"))
+            return len(set(seen["rows"].values())) == 1
+
+        wait_for("the box a rectangle on screen", rectangle, timeout=5, seen=lambda: seen["rows"])
 
     def test_ambiguous_characters_two_columns_wide_in_an_english_locale(self):
         case = {"terminal": "xterm -cjk_width, an English UTF-8 locale"}
