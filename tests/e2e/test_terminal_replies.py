@@ -36,6 +36,16 @@ def drawn(term):
 
 
 class LateReplies(unittest.TestCase):
+    def paused_at(self, moment):
+        """A folder of the pause library's, removed after the test, and the
+        environment that holds the program at the moment."""
+        if not PAUSE_LIBRARY:
+            self.skipTest("MERONG_PAUSE_LIBRARY not set")
+        folder = tempfile.mkdtemp(prefix="merong-pause-")
+        self.addCleanup(shutil.rmtree, folder)
+        return folder, dict(ENV, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT=moment,
+                            MERONG_PAUSE_DIR=folder)
+
     def nothing_for_the_shell(self, term):
         """Nothing of the replies echoed, nor left for the next program."""
         self.assertEqual(term.left(), b"")
@@ -84,44 +94,30 @@ class LateReplies(unittest.TestCase):
         # Held still before the write that draws the frame (and asks), then
         # Ctrl+Z: the stop is taken once the box waits, and the replies,
         # 0.3 s late, before the terminal goes back to the shell.
-        if not PAUSE_LIBRARY:
-            self.skipTest("MERONG_PAUSE_LIBRARY not set")
-        folder = tempfile.mkdtemp(prefix="merong-pause-")
-        env = dict(ENV, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT="frame",
-                   MERONG_PAUSE_DIR=folder)
+        folder, env = self.paused_at("frame")
         with AnsweringTerminal([MERONG], env, 0.3) as term:
             term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
             term.send(b"\x1a")
             open(f"{folder}/go", "w").close()
             self.assertEqual(term.job()[0], "stopped")
             self.nothing_for_the_shell(term)
-        os.remove(f"{folder}/reached")
-        os.remove(f"{folder}/go")
-        os.rmdir(folder)
 
     def test_replies_come_in_time_are_read_however_late_they_are_looked_at(self):
         # Ended early in the first box, the program is held still as it
         # reads the first byte of the replies (0.3 s late), until its second
         # of waiting for them has passed, as a busy machine may hold it:
         # what came in time is read all the same.
-        if not PAUSE_LIBRARY:
-            self.skipTest("MERONG_PAUSE_LIBRARY not set")
-        folder = tempfile.mkdtemp(prefix="merong-pause-")
-        env = dict(ENV, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT="reply-read",
-                   MERONG_PAUSE_DIR=folder)
-        try:
-            with AnsweringTerminal([MERONG], env, 0.3) as term:
-                term.wait("the greeting", lambda: drawn(term))
-                os.kill(term.pid, signal.SIGTERM)
-                term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
-                term.wait("every reply", term.answered)
-                asked = term.questions[-1]
-                term.wait("the second's end", lambda: time.monotonic() > asked + 1.3)
-                open(f"{folder}/go", "w").close()
-                self.assertEqual(term.job()[0], "ended")
-                self.nothing_for_the_shell(term)
-        finally:
-            shutil.rmtree(folder)
+        folder, env = self.paused_at("reply-read")
+        with AnsweringTerminal([MERONG], env, 0.3) as term:
+            term.wait("the greeting", lambda: drawn(term))
+            os.kill(term.pid, signal.SIGTERM)
+            term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
+            term.wait("every reply", term.answered)
+            asked = term.questions[-1]
+            term.wait("the second's end", lambda: time.monotonic() > asked + 1.3)
+            open(f"{folder}/go", "w").close()
+            self.assertEqual(term.job()[0], "ended")
+            self.nothing_for_the_shell(term)
 
     def test_a_reply_whose_esc_comes_early_is_no_key(self):
         # The reply's Esc 60 ms before the rest: the box stays up, and Enter
