@@ -60,7 +60,10 @@ class Stress(unittest.TestCase):
         drawn = 0
         for n in range(RUNS):
             moment = MOMENTS[n % len(MOMENTS)]
-            run = PtyRun([os.path.abspath(MERONG)], ENV)
+            # A terminal that answers the box's questions at once, as
+            # xterm does (one that answers late or never: the replies
+            # tests).
+            run = PtyRun([os.path.abspath(MERONG)], ENV, answers=True)
             try:
                 moment(run, TerminalBoxes(run), rng)
                 run.send_bytes(b"\x03")  # Ctrl+C, typed

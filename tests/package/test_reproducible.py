@@ -1,12 +1,13 @@
 """The same source makes the same artefacts, byte for byte, wherever it is
-built: anybody can check a download against the source."""
+built: anybody can check a download against the source. What "make test"
+built here (make deb, make windows and its zip) is checked against the same
+source built again in a folder of another name."""
 
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 VERSION = os.environ.get("MERONG_VERSION", "")
@@ -45,24 +46,23 @@ def read(path):
 
 class Reproducible(unittest.TestCase):
     def test_two_builds_in_two_folders_are_the_same(self):
-        epoch = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=ROOT, check=True,
-                               capture_output=True, text=True).stdout.strip()
-        folders = [tempfile.mkdtemp(prefix="merong-a-"), tempfile.mkdtemp(prefix="merong-bb-")]
-        for folder in folders:
-            self.addCleanup(shutil.rmtree, folder)
-        sources = [os.path.join(folders[0], "src"), os.path.join(folders[1], "source")]
-        # Side by side: each build is its own.
-        with ThreadPoolExecutor(2) as pool:
-            for done in [pool.submit(build, source, epoch) for source in sources]:
-                done.result()
+        # The time "make" gives the builds: the last commit's.
+        epoch = os.environ.get("SOURCE_DATE_EPOCH") or subprocess.run(
+            ["git", "log", "-1", "--format=%ct"], cwd=ROOT, check=True, capture_output=True,
+            text=True).stdout.strip()
+        folder = tempfile.mkdtemp(prefix="merong-elsewhere-")
+        self.addCleanup(shutil.rmtree, folder)
+        source = os.path.join(folder, "source")
+        build(source, epoch)
         for artefact in ARTEFACTS:
             with self.subTest(artefact):
-                first, second = (read(os.path.join(s, artefact)) for s in sources)
-                self.assertEqual(first, second, f"{artefact} differs between the two builds")
-                # Nor does either say where it was built.
-                for folder, source in zip(folders, sources):
-                    self.assertNotIn(os.path.basename(folder).encode(),
-                                     read(os.path.join(source, artefact)))
+                here = os.path.join(ROOT, artefact)
+                self.assertTrue(os.path.exists(here), f"{artefact}: not built here (make test builds it)")
+                there = read(os.path.join(source, artefact))
+                self.assertEqual(read(here), there, f"{artefact} differs between the two builds "
+                                 "(or has changed since make test built it here)")
+                # Nor does it say where it was built.
+                self.assertNotIn(os.path.basename(folder).encode(), there)
 
 
 if __name__ == "__main__":

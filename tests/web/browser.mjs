@@ -85,18 +85,38 @@ export async function serve(policy, { piece, every } = {}) {
     close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-// A browser whose language is `language`, showing the page (with `query`)
+// The browsers launched so far, one for each language (and, for Firefox,
+// whose preferences say it, whether JavaScript is on): a launch takes
+// seconds, a fresh context in a running browser next to nothing.
+const browsers = new Map();
+
+function launch(browser, language, javascript) {
+  const key = JSON.stringify([browser, language, browser === "firefox" && javascript]);
+  if (!browsers.has(key))
+    browsers.set(key, puppeteer.launch(browser === "firefox"
+      ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
+          extraPrefsFirefox: { "intl.accept_languages": language, "javascript.enabled": javascript } }
+      : { executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
+          args: [...CHROMIUM, `--accept-lang=${language}`] }));
+  return browsers.get(key);
+}
+
+// Closes every browser launched: once a file's tests are over.
+export async function closeBrowsers() {
+  const all = [...browsers.values()];
+  browsers.clear();
+  await Promise.all(all.map(async (launched) => (await launched).close()));
+}
+
+// A page in a browser whose language is `language`, in a context of its own
+// (nothing kept from another test's page), showing the page (with `query`)
 // from disk or from `url`, 800x500 with a mouse, or as `viewport` says; with
 // JavaScript on, unless said otherwise. Everything that goes wrong in the
 // page is kept in `problems`.
 export async function open({ language = "ko-KR", query = "", browser = "chrome", path = PAGE, url,
   javascript = true, viewport = { width: 800, height: 500 } } = {}) {
-  const launched = await puppeteer.launch(browser === "firefox"
-    ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
-        extraPrefsFirefox: { "intl.accept_languages": language, "javascript.enabled": javascript } }
-    : { executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
-        args: [...CHROMIUM, `--accept-lang=${language}`] });
-  const page = await launched.newPage();
+  const context = await (await launch(browser, language, javascript)).createBrowserContext();
+  const page = await context.newPage();
   const problems = [];
   url = url || pathToFileURL(path).href;
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warn") problems.push(`console: ${m.text()}`); });
@@ -110,7 +130,7 @@ export async function open({ language = "ko-KR", query = "", browser = "chrome",
   if (!javascript && browser !== "firefox") await page.setJavaScriptEnabled(false);
   await page.evaluateOnNewDocument(watch);
   await page.goto(url + query);
-  return { browser: launched, page, problems, close: () => launched.close() };
+  return { page, problems, close: () => context.close() };
 }
 
 // Holds each of the program's pauses (its sleeps: timers of a second or

@@ -1,9 +1,9 @@
 // merong.html at its edges: a slow link, language tags in any spelling, a
 // server that forbids inline styles, and the box's words in the browser's
 // language.
-import { describe, test } from "node:test";
+import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, open, rgb, serve } from "./browser.mjs";
+import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, open, rgb, serve } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 const CDP = BROWSER === "chrome";
@@ -13,7 +13,7 @@ const BYTES = Uint8Array.from([0xb4, 0xe7, 0xbd, 0xc5, 0xc0, 0xba, 0x2e, 0x2e, 0
 const DECODERS = { 936: "gbk", 949: "euc-kr", 950: "big5" };
 const reading = (codepage) => new TextDecoder(DECODERS[codepage] || `windows-${codepage}`).decode(BYTES);
 
-// Runs fn on the page and closes the browser whatever happens; nothing may
+// Runs fn on a page and closes it whatever happens; nothing may
 // have gone wrong in the page meanwhile but what `expected` allows.
 async function onPage(options, fn, expected = () => false) {
   const session = await open({ ...options, browser: BROWSER });
@@ -35,6 +35,8 @@ async function served(policy, slow, fn) {
 }
 
 describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
+  after(closeBrowsers);
+
   // About 160 kbit/s: the page takes more than two seconds to come. Nothing
   // may say the program cannot start while it may still start; then it runs.
   for (const [how, slow] of [["over a slow link", { piece: 4096, every: 200 }], ["at once", undefined]]) {

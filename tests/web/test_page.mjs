@@ -1,8 +1,8 @@
 // merong.html in headless Chromium: the same scenario as the terminal, the
 // desktop and Wine, with the page's own clock and pixels.
-import { describe, test } from "node:test";
+import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, console_, dismiss, holdPauses, letPauseGo, open, pixels,
+import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, console_, dismiss, holdPauses, letPauseGo, open, pixels,
   rgb, serve, share, timeline } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
@@ -12,7 +12,7 @@ const BROWSER = process.env.MERONG_BROWSER || "chrome";
 const CDP = BROWSER === "chrome";
 const TAUNT = "merong ddddd";
 
-// Runs fn on the page, and closes the browser whatever happens; nothing may
+// Runs fn on a page, and closes it whatever happens; nothing may
 // have gone wrong in the page meanwhile, unless it was meant to.
 async function onPage(options, fn, { problems = false } = {}) {
   const session = await open({ ...options, browser: BROWSER });
@@ -42,6 +42,8 @@ async function stage(page, { text, colour, background }) {
 // Two Chromiums at a time, enough to overlap the page's pauses; one Firefox,
 // whose screenshots take long enough on a busy machine to miss a stage.
 describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
+  after(closeBrowsers);
+
   // (The OK button in the browser's language, as Windows in it has it.)
   for (const [language, query, reads, readIn, ok] of [
     ["ko-KR", "", GREETING.ko, "ko-KR", "확인"], ["en-US", "", GREETING.en, "en-US", "OK"],
