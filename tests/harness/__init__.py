@@ -16,9 +16,19 @@ tests, the package tests and the benchmark:
 """
 
 import os
+import signal
 
 # The tests choose the programs' locale with LANG alone. Python started in
 # the C locale puts LC_CTYPE=C.UTF-8 in its own environment (PEP 538), and
 # every program a test starts would take it over LANG.
 for _name in ("LC_ALL", "LC_CTYPE"):
     os.environ.pop(_name, None)
+
+# Started as a script's background job, the tests would ignore SIGINT and
+# SIGQUIT, and so would every program they start, which keeps a signal it
+# was started to ignore: a typed Ctrl+C would end nothing. They are the
+# terminal's again, as in any shell's foreground job.
+if signal.getsignal(signal.SIGINT) is signal.SIG_IGN:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+if signal.getsignal(signal.SIGQUIT) is signal.SIG_IGN:
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)

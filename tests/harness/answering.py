@@ -19,6 +19,7 @@ import termios
 import time
 import fcntl
 
+from harness.program import default_signals
 
 ATTRIBUTES = b"\x1b[?62;22c"
 CURSOR_TO = re.compile(rb"\x1b\[(\d+);(\d+)H")
@@ -47,7 +48,7 @@ def _shell(slave, argv, env, blocked, commands, reports):
                     os.close(f)
                 except OSError:
                     pass
-            signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+            default_signals()
             signal.pthread_sigmask(signal.SIG_SETMASK, set(blocked))
             os.execve(argv[0], argv, env)
         # The job does both itself: whichever comes first (once it has

@@ -11,6 +11,8 @@ import struct
 import termios
 import time
 
+from harness.program import default_signals
+
 # What a program gets on a bare run: a terminal like xterm, in Korean, and
 # nothing else of the tests' own environment.
 ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "ko_KR.UTF-8"}
@@ -39,7 +41,7 @@ class PtyRun:
             try:
                 # Until the program is there, a Ctrl+C ends this child as it
                 # would end the program.
-                signal.signal(signal.SIGINT, signal.SIG_DFL)
+                default_signals()
                 os.read(go_read, 1)
                 # Nothing of the tests' own open in the program.
                 for fd in sorted(set(range(3, 256)) - {exec_write}):

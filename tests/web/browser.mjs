@@ -85,19 +85,24 @@ export async function serve(policy, { piece, every } = {}) {
     close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-// The browsers launched so far, one for each language (and, for Firefox,
-// whose preferences say it, whether JavaScript is on): a launch takes
-// seconds, a fresh context in a running browser next to nothing.
+// The language each browser is launched in, as its user would set it; a
+// page in another is given it through the browser's own emulation of a
+// language (navigator.languages, and what the page's Intl takes for its own).
+const LANGUAGE = "ko-KR";
+
+// The browsers launched so far: one of each (and, for Firefox, which can
+// turn JavaScript off only in its preferences, one without it). A launch
+// takes seconds; a fresh context in a running browser next to nothing.
 const browsers = new Map();
 
-function launch(browser, language, javascript) {
-  const key = JSON.stringify([browser, language, browser === "firefox" && javascript]);
+function launch(browser, javascript) {
+  const key = JSON.stringify([browser, browser === "firefox" && javascript]);
   if (!browsers.has(key))
     browsers.set(key, puppeteer.launch(browser === "firefox"
       ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
-          extraPrefsFirefox: { "intl.accept_languages": language, "javascript.enabled": javascript } }
+          extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "javascript.enabled": javascript } }
       : { executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
-          args: [...CHROMIUM, `--accept-lang=${language}`] }));
+          args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
   return browsers.get(key);
 }
 
@@ -112,25 +117,43 @@ export async function closeBrowsers() {
 // (nothing kept from another test's page), showing the page (with `query`)
 // from disk or from `url`, 800x500 with a mouse, or as `viewport` says; with
 // JavaScript on, unless said otherwise. Everything that goes wrong in the
-// page is kept in `problems`.
-export async function open({ language = "ko-KR", query = "", browser = "chrome", path = PAGE, url,
+// page is kept in `problems`. `go(query)` shows the page again with another
+// query, in the same context.
+export async function open({ language = LANGUAGE, query = "", browser = "chrome", path = PAGE, url,
   javascript = true, viewport = { width: 800, height: 500 } } = {}) {
-  const context = await (await launch(browser, language, javascript)).createBrowserContext();
+  const launched = await launch(browser, javascript);
+  const context = await launched.createBrowserContext();
+  // (Firefox through WebDriver BiDi, for all of the context's pages;
+  // Chromium through its DevTools protocol, for the page.)
+  if (browser === "firefox" && language !== LANGUAGE)
+    await launched.connection.send("emulation.setLocaleOverride",
+      { locale: language, userContexts: [context.userContext.id] });
   const page = await context.newPage();
+  if (browser !== "firefox" && language !== LANGUAGE) {
+    const client = await page.createCDPSession();
+    await client.send("Emulation.setUserAgentOverride",
+      { userAgent: await launched.userAgent(), acceptLanguage: language });
+    await client.send("Emulation.setLocaleOverride", { locale: language });
+  }
   const problems = [];
   url = url || pathToFileURL(path).href;
+  let shown = url + query;
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warn") problems.push(`console: ${m.text()}`); });
   page.on("pageerror", (e) => problems.push(`error: ${e.message}`));
   page.on("request", (r) => {
     // The page itself, and the program it carries (a data: URL): nothing else.
-    if (r.url() !== url + query && !r.url().startsWith("data:")) problems.push(`request: ${r.url()}`);
+    if (r.url() !== shown && !r.url().startsWith("data:")) problems.push(`request: ${r.url()}`);
   });
   await page.setViewport(viewport);
   // (Firefox has it from its preferences.)
   if (!javascript && browser !== "firefox") await page.setJavaScriptEnabled(false);
   await page.evaluateOnNewDocument(watch);
-  await page.goto(url + query);
-  return { page, problems, close: () => context.close() };
+  const go = async (again) => {
+    shown = url + again;
+    await page.goto(shown);
+  };
+  await go(query);
+  return { page, problems, go, close: () => context.close() };
 }
 
 // Holds each of the program's pauses (its sleeps: timers of a second or

@@ -18,7 +18,7 @@ const reading = (codepage) => new TextDecoder(DECODERS[codepage] || `windows-${c
 async function onPage(options, fn, expected = () => false) {
   const session = await open({ ...options, browser: BROWSER });
   try {
-    await fn(session.page);
+    await fn(session.page, session.go);
     assert.deepEqual(session.problems.filter((p) => !expected(p)), []);
   } finally {
     await session.close();
@@ -57,14 +57,13 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
     ["sr-Latn", 1250, "sr-Latn"], ["sr-RS", 1251, "sr-RS"], ["uz-Cyrl-UZ", 1251, "uz-Cyrl-UZ"],
     ["EN-us", 1252, "en-US"],
   ];
-  test("reads ?lang= as a language tag", async () => {
+  test("reads ?lang= as a language tag", () => onPage({ language: "en-US" }, async (page, go) => {
     for (const [tag, codepage, marked] of tags) {
-      await onPage({ language: "en-US", query: `?lang=${tag}` }, async (page) => {
-        assert.equal((await box(page, 1)).text, reading(codepage), `${tag} read in ${codepage}`);
-        assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .text").lang), marked, tag);
-      });
+      await go(`?lang=${tag}`);
+      assert.equal((await box(page, 1)).text, reading(codepage), `${tag} read in ${codepage}`);
+      assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .text").lang), marked, tag);
     }
-  });
+  }));
 
   // A server that allows the program but no inline style: the page looks as
   // it should all the same (its rules through the style sheet's object
