@@ -11,7 +11,7 @@ import unittest
 from harness.boxes import DesktopBoxes, TerminalBoxes
 from harness.matrix import Record
 from harness.parallel import each
-from harness.program import GREETING_UTF8, MERONG
+from harness.program import GREETING_UTF8, MERONG, HeldSleeps
 from harness.scenario import BLUE, run_sequence, run_to_taunting, taunt_on_console
 from harness.tmux import Tmux
 from harness.wait import wait_for
@@ -29,10 +29,10 @@ class Desktop(unittest.TestCase):
         return Tmux(command, env=dict(KOREAN, **self.x.env(), **env))
 
     def test_whole_sequence_with_every_way_to_dismiss(self):
-        with self.terminal() as term:
+        with HeldSleeps() as sleeps, self.terminal(**sleeps.env) as term:
             boxes = DesktopBoxes(self.x)
             run_sequence(self, term, boxes, GREETING_UTF8["ko"],
-                         ["Enter", "Escape", "Space", "click OK", "close"])
+                         ["Enter", "Escape", "Space", "click OK", "close"], sleeps)
             # The console never left its own screen.
             self.assertNotIn(b"\x1b[?1049h", term.output())
 
@@ -67,11 +67,12 @@ class Desktop(unittest.TestCase):
 
         def end_in(case):
             # An X server of each case's own: its windows are its own.
-            with Xvfb() as x, Tmux(env=dict(KOREAN, **x.env())) as term:
+            with Xvfb() as x, HeldSleeps() as sleeps, \
+                    Tmux(env=dict(KOREAN, **x.env(), **sleeps.env)) as term:
                 boxes = DesktopBoxes(x)
                 boxes.wait(1, GREETING_UTF8["ko"])
                 if case["state"] == "merong window":
-                    run_to_taunting(self, term, boxes, GREETING_UTF8["ko"])
+                    run_to_taunting(self, term, boxes, GREETING_UTF8["ko"], sleeps)
                 term.end_by(case["signal"])
                 self.assertEqual(term.wait_exit(), 128 + signals[case["signal"]])
                 self.assertEqual(term.file("after"), term.stty_before)
@@ -131,7 +132,8 @@ class Desktop(unittest.TestCase):
 
 class NoDesktop(unittest.TestCase):
     def test_display_that_is_not_there_falls_back_to_the_terminal(self):
-        with Tmux(env=dict(KOREAN, DISPLAY=":4321", NO_AT_BRIDGE="1")) as term:
+        with HeldSleeps() as sleeps, \
+                Tmux(env=dict(KOREAN, **sleeps.env, DISPLAY=":4321", NO_AT_BRIDGE="1")) as term:
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
             boxes.dismiss("Enter")

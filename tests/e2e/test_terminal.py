@@ -14,7 +14,7 @@ from harness.bare_pty import PtyRun
 from harness.boxes import TerminalBoxes
 from harness.matrix import Record
 from harness.parallel import each
-from harness.program import GREETING_UTF8, MERONG
+from harness.program import GREETING_UTF8, MERONG, HeldSleeps
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import BLUE, DARK_YELLOW, TAUNT, run_sequence, taunt_on_console
 from harness.tmux import Tmux
@@ -26,10 +26,10 @@ STAGE_1 = b"\x1b[0;97;44m" + TAUNT.encode()
 
 class Sequence(unittest.TestCase):
     def test_whole_sequence_with_every_way_to_dismiss(self):
-        with Tmux(env=KOREAN) as term:
+        with HeldSleeps() as sleeps, Tmux(env=dict(KOREAN, **sleeps.env)) as term:
             boxes = TerminalBoxes(term)
             run_sequence(self, term, boxes, GREETING_UTF8["ko"],
-                         ["Enter", "Escape", "Space", "click OK", "close"])
+                         ["Enter", "Escape", "Space", "click OK", "close"], sleeps)
 
     def test_greeting_reads_in_the_locales_code_page(self):
         def greeting(case):
@@ -83,7 +83,8 @@ class Sequence(unittest.TestCase):
             shutil.rmtree(folder)
 
     def test_resized_terminal_gets_the_box_centred_again(self):
-        with Tmux(env=KOREAN, cols=80, rows=24) as term:
+        # (The first stage held until seen.)
+        with HeldSleeps() as sleeps, Tmux(env=dict(KOREAN, **sleeps.env), cols=80, rows=24) as term:
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
             self.assertEqual(boxes.screen.find("[ OK ]"), (13, 37))

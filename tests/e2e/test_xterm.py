@@ -9,7 +9,7 @@ import threading
 import unittest
 
 from harness.matrix import Record
-from harness.program import GREETING_UTF8, make_locale
+from harness.program import GREETING_UTF8, HeldSleeps, make_locale
 from harness.wait import wait_for
 from harness.xserver import Xvfb
 from harness.xterm import PALETTE, Xterm
@@ -29,7 +29,11 @@ class Xterms(unittest.TestCase):
 
 class Fill(Xterms):
     def test_each_clear_floods_the_window_with_the_stages_colour(self):
-        with Xterm(self.x, {"LANG": "ko_KR.UTF-8", "TERM": "xterm-256color"}) as term:
+        # Each clear comes once a sleep is over, and what it floods the
+        # window with stays there until the test has seen it (the next
+        # sleep held).
+        with HeldSleeps() as sleeps, \
+                Xterm(self.x, {"LANG": "ko_KR.UTF-8", "TERM": "xterm-256color", **sleeps.env}) as term:
             # The greeting over an empty console: no blue but the box's title
             # bar and button.
             wait_for("the greeting box", lambda: term.share(
@@ -39,6 +43,7 @@ class Fill(Xterms):
             term.key("Return")
             for n, colour in enumerate(["blue", "green", "dark yellow"], 1):
                 name = self.picture(f"terminal-stage{n}.png")
+                sleeps.let_go(n)
                 wait_for(f"the window {colour}",
                          lambda: term.share(name, PALETTE[colour]) > 0.85, timeout=10)
             # The "merong" box over the dark yellow console.

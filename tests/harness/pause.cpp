@@ -10,8 +10,13 @@
 //                  page-end   (preloaded into xterm) before the dump of its
 //                             screen (*.xhtml) is closed, its end still
 //                             unwritten
+//                  sleeps     after each of the program's sleeps, every
+//                             time: its stages held on the screen until
+//                             the test has seen them
 //   MERONG_PAUSE_DIR=folder   where "reached" is made when the moment
-//                             comes, and "go" waited for (once only)
+//                             comes, and "go" waited for (once only); for
+//                             the sleeps, "slept-N" made after the N-th
+//                             (from 1), and "wake-N" waited for
 //   MERONG_PAUSE_SKIP=n       the moment passed by its first n times (the
 //                             first box's), 0 where not set
 //
@@ -32,6 +37,29 @@ namespace {
 
 bool paused = false;
 
+// dir/name in `path`, cut short where it would not fit.
+void in_folder(char (&path)[4096], const char *dir, const char *name)
+{
+    path[0] = '\0';
+    strncat(path, dir, sizeof path - 64);
+    strcat(path, "/");
+    strncat(path, name, 62);
+}
+
+// Makes the file `made` in the folder, then waits until `awaited` is there.
+void hold(const char *dir, const char *made, const char *awaited)
+{
+    char reached[4096], go[4096];
+    in_folder(reached, dir, made);
+    in_folder(go, dir, awaited);
+    int fd = open(reached, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        close(fd);
+    const timespec moment = {0, 5 * 1000000L};
+    while (access(go, F_OK) != 0)
+        nanosleep(&moment, nullptr);
+}
+
 void pause_here()
 {
     const char *dir = getenv("MERONG_PAUSE_DIR");
@@ -42,18 +70,7 @@ void pause_here()
     if (skip && passed++ < strtol(skip, nullptr, 10))
         return;
     paused = true;
-    char reached[4096], go[4096];
-    strncpy(reached, dir, sizeof reached - 16);
-    reached[sizeof reached - 16] = '\0';
-    strcpy(go, reached);
-    strcat(reached, "/reached");
-    strcat(go, "/go");
-    int fd = open(reached, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        close(fd);
-    const timespec moment = {0, 5 * 1000000L};
-    while (access(go, F_OK) != 0)
-        nanosleep(&moment, nullptr);
+    hold(dir, "reached", "go");
 }
 
 bool at(const char *moment)
@@ -103,4 +120,24 @@ extern "C" int fclose(FILE *stream)
             pause_here();
     }
     return real(stream);
+}
+
+// The program's sleeps are the only sleeps until a time on the monotonic
+// clock: each one held once it is over (not where a signal cut it short:
+// the program sleeps on to the same time).
+extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec *request,
+                               timespec *remain)
+{
+    static auto real = reinterpret_cast<int (*)(clockid_t, int, const timespec *, timespec *)>(
+        dlsym(RTLD_NEXT, "clock_nanosleep"));
+    const int result = real(clock, flags, request, remain);
+    const char *dir = getenv("MERONG_PAUSE_DIR");
+    if (at("sleeps") && dir && result == 0 && clock == CLOCK_MONOTONIC && (flags & TIMER_ABSTIME)) {
+        static int slept = 0;
+        char made[32], awaited[32];
+        snprintf(made, sizeof made, "slept-%d", ++slept);
+        snprintf(awaited, sizeof awaited, "wake-%d", slept);
+        hold(dir, made, awaited);
+    }
+    return result;
 }

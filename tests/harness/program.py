@@ -1,8 +1,10 @@
 """The program under test, and what tests need to run it."""
 
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 
 MERONG = os.environ.get("MERONG", "merong")
 GREETING_UTF8 = {"ko": "당신은...", "en": "´ç½ÅÀº..."}
@@ -31,3 +33,28 @@ def default_signals():
 
 def shquote(s):
     return "'" + str(s).replace("'", "'\\''") + "'"
+
+
+class HeldSleeps:
+    """The program's sleeps, each held once it is over until the test lets
+    it go (the pause library, preloaded, with `env` in the program's
+    environment): a stage stays on the screen until the test has seen it,
+    however slowly a busy machine lets the test look."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="merong-pause-")
+        self.env = {"LD_PRELOAD": os.environ["MERONG_PAUSE_LIBRARY"],
+                    "MERONG_PAUSE_AT": "sleeps", "MERONG_PAUSE_DIR": self.folder}
+
+    def let_go(self, n):
+        """Lets the n-th sleep (from 1) go on, once it is over."""
+        open(os.path.join(self.folder, f"wake-{n}"), "w").close()
+
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

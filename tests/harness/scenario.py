@@ -25,9 +25,9 @@ def taunt_on_console(term, before, background):
     return screen
 
 
-def run_sequence(test, term, boxes, greeting, dismissals):
+def run_sequence(test, term, boxes, greeting, dismissals, sleeps=None):
     """Greeting, three stages, then a "merong" box after each dismissal."""
-    run_to_taunting(test, term, boxes, greeting)
+    run_to_taunting(test, term, boxes, greeting, sleeps)
     count = 2
     for how in dismissals:
         boxes.dismiss(how)
@@ -36,8 +36,10 @@ def run_sequence(test, term, boxes, greeting, dismissals):
     test.assertTrue(term.alive())
 
 
-def run_to_taunting(test, term, boxes, greeting):
-    """Greeting, three stages, then the first "merong" box."""
+def run_to_taunting(test, term, boxes, greeting, sleeps=None):
+    """Greeting, three stages, then the first "merong" box. With `sleeps`
+    (HeldSleeps), each stage is let go on once it has been seen; else it
+    must be seen within its two seconds."""
     boxes.wait(1, greeting)
     boxes.dismiss("Enter")
 
@@ -46,8 +48,11 @@ def run_to_taunting(test, term, boxes, greeting):
     def console():
         return f"{term.screen().all_text()}\n(cursor at {term.cursor()}, {term.modes()})"
 
-    screen = wait_for("stage 1", lambda: taunt_on_console(term, "prompt> ", BLUE), seen=console)
-    test.assertEqual(screen.colours(0, 0, len("prompt> ")), {(None, None)})
-    wait_for("stage 2", lambda: taunt_on_console(term, "", GREEN), timeout=5, seen=console)
-    wait_for("stage 3", lambda: taunt_on_console(term, "", DARK_YELLOW), timeout=5, seen=console)
+    for n, before, colour in [(1, "prompt> ", BLUE), (2, "", GREEN), (3, "", DARK_YELLOW)]:
+        screen = wait_for(f"stage {n}", lambda: taunt_on_console(term, before, colour),
+                          timeout=10 if n == 1 or sleeps else 5, seen=console)
+        if n == 1:
+            test.assertEqual(screen.colours(0, 0, len("prompt> ")), {(None, None)})
+        if sleeps:
+            sleeps.let_go(n)
     boxes.wait(2, "merong")
