@@ -7,7 +7,7 @@ WEB := build/web
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
 
-.PHONY: all build run windows web deb cross package package-check clean-room suite test bench soak fuzz matrix \
+.PHONY: all build run windows web deb cross package package-check clean-room suite lint test bench soak fuzz matrix \
   screenshots clean
 
 all: build
@@ -83,7 +83,15 @@ suite:
 	  -DMERONG_ASAN_DIR=$(CURDIR)/build/asan -DMERONG_WEB_DIR=$(CURDIR)/$(WEB)
 	cmake --build --preset $(PRESET) --parallel
 
-test: suite deb cross
+# clang-tidy on each file of the program as it is compiled (build/lint): a
+# file is checked again once it, or anything it includes, has changed. Any
+# finding fails the build. (cppcheck, quick, is one of the suite's tests.)
+lint:
+	scripts/deps test
+	cmake --preset lint
+	cmake --build --preset lint --parallel
+
+test: suite lint deb cross
 	cd $(WINDOWS) && cpack
 	ctest --preset $(PRESET)
 
