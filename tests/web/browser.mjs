@@ -221,9 +221,10 @@ export function rgb([r, g, b]) {
   return `rgb(${r}, ${g}, ${b})`;
 }
 
-// A screenshot as pixels: { width, height, at(x, y) -> [r, g, b] }.
-export async function pixels(page) {
-  return decodePng(Buffer.from(await page.screenshot({ type: "png" })));
+// A screenshot as pixels, of the whole view or of the rectangle `clip`:
+// { width, height, at(x, y) -> [r, g, b] }.
+export async function pixels(page, clip) {
+  return decodePng(Buffer.from(await page.screenshot({ type: "png", ...(clip && { clip }) })));
 }
 
 // The share of pixels in a rectangle that have a colour.

@@ -34,9 +34,10 @@ async function served(policy, slow, fn) {
   }
 }
 
-describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
-  after(closeBrowsers);
+// The browsers closed once every test of the process is over.
+after(closeBrowsers);
 
+describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
   // About 160 kbit/s: the page takes more than two seconds to come. Nothing
   // may say the program cannot start while it may still start; then it runs.
   for (const [how, slow] of [["over a slow link", { piece: 4096, every: 200 }], ["at once", undefined]]) {

@@ -39,11 +39,13 @@ async function stage(page, { text, colour, background }) {
   return pixels(page);
 }
 
-// Two Chromiums at a time, enough to overlap the page's pauses; one Firefox,
-// whose screenshots take long enough on a busy machine to miss a stage.
-describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
-  after(closeBrowsers);
+// Two pages at a time in Chromium, enough to overlap the page's pauses; one
+// in Firefox, whose remote protocol (ESR 153) may lose a new page when
+// another test's context is closed meanwhile.
+// The browsers closed once every test of the process is over.
+after(closeBrowsers);
 
+describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
   // (The OK button in the browser's language, as Windows in it has it.)
   for (const [language, query, reads, readIn, ok] of [
     ["ko-KR", "", GREETING.ko, "ko-KR", "확인"], ["en-US", "", GREETING.en, "en-US", "OK"],
@@ -134,8 +136,8 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
           // Told on screen (read off its pixels: a page without JavaScript
           // cannot be asked), in the light grey of the console's text; and,
           // given its chance to start, no box.
-          const told = async () => share(await pixels(page), COLOURS.grey,
-            { x: 0, y: 0, width: 800, height: 100 }) > 0.002;
+          const told = async () => share(await pixels(page, { x: 0, y: 0, width: 800, height: 100 }),
+            COLOURS.grey) > 0.002;
           const deadline = Date.now() + TIMEOUT;
           while (!(await told())) {
             assert.ok(Date.now() < deadline, "nothing said");
