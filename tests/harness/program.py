@@ -13,9 +13,29 @@ GREETING_UTF8 = {"ko": "당신은...", "en": "´ç½ÅÀº..."}
 def make_locale(folder, name, source, charset):
     """Makes the locale `name` in `folder` (for LOCPATH) from the C library's
     definition `source` in `charset`: a test needs no locale of the
-    system's."""
-    subprocess.run(["localedef", "-c", "-i", source, "-f", charset, os.path.join(folder, name)],
-                   check=True, capture_output=True)
+    system's. Where MERONG_LOCALES names a folder, each locale is compiled
+    there once for the C library in use (a second or more of the
+    processor), and `folder` links to it."""
+    cache = os.environ.get("MERONG_LOCALES")
+    if not cache:
+        subprocess.run(["localedef", "-c", "-i", source, "-f", charset,
+                        os.path.join(folder, name)], check=True, capture_output=True)
+        return
+    libc = os.confstr("CS_GNU_LIBC_VERSION").replace(" ", "-")
+    compiled = os.path.join(cache, libc, f"{source}.{charset}")
+    if not os.path.isdir(compiled):
+        os.makedirs(os.path.dirname(compiled), exist_ok=True)
+        # Made aside and moved in whole: a test beside this one that
+        # compiles it too finds it complete, or not at all.
+        aside = tempfile.mkdtemp(dir=os.path.dirname(compiled))
+        subprocess.run(["localedef", "-c", "-i", source, "-f", charset,
+                        os.path.join(aside, "locale")], check=True, capture_output=True)
+        try:
+            os.rename(os.path.join(aside, "locale"), compiled)
+        except OSError:  # the other test's came first
+            pass
+        shutil.rmtree(aside)
+    os.symlink(compiled, os.path.join(folder, name))
 
 
 def default_signals():
