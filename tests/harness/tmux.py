@@ -16,7 +16,8 @@ import unicodedata
 from harness.program import MERONG, shquote
 from harness.wait import POLL, wait_for
 
-# Runs the command once the test says go, after a prompt of its own, and
+# Runs the command once the test says go (a line through the pipe "go"),
+# after a prompt of its own, and
 # notes its exit status and the terminal's modes before and after. The trap
 # keeps this shell alive through the Ctrl+C or Ctrl+\ meant for the program;
 # the program itself gets the default actions back. A Ctrl+C typed keeps
@@ -26,7 +27,7 @@ trap : INT QUIT
 stty noflsh
 stty -g > before
 printf 'prompt> '
-while [ ! -e go ]; do sleep 0.01; done
+read -r _ < go
 eval "$1"
 status=$?
 stty -g > after
@@ -125,6 +126,7 @@ class Tmux:
         self.socket = os.path.join(self.dir, "tmux")
         with open(os.path.join(self.dir, "wrapper.sh"), "w") as f:
             f.write(WRAPPER)
+        os.mkfifo(os.path.join(self.dir, "go"))
         environment = {"MERONG": os.path.abspath(MERONG), "TERM": "tmux-256color", "LANG": "C"}
         environment.update(env or {})
         assignments = " ".join(f"{k}={shquote(v)}" for k, v in environment.items() if v is not None)
@@ -142,12 +144,26 @@ class Tmux:
             self.tmux("set-option", "-g", "status", "off")
             self.stty_before = wait_for("the wrapper's start", lambda: self.file("before"))
             self.tmux("pipe-pane", "-o", f"cat >> {shquote(self.log)}")
-            open(os.path.join(self.dir, "go"), "w").close()
+            self._go()
             if started:
                 self.wait_program()
         except BaseException:
             self.close()
             raise
+
+    def _go(self):
+        """Says go, once the wrapper reads the pipe (a writer that came
+        first would find no reader)."""
+        def opened():
+            try:
+                return [os.open(os.path.join(self.dir, "go"), os.O_WRONLY | os.O_NONBLOCK)]
+            except OSError:
+                return None
+        [fd] = wait_for("the wrapper reading its pipe", opened, interval=0.01)
+        try:
+            os.write(fd, b"go\n")
+        finally:
+            os.close(fd)
 
     def wait_program(self):
         """Waits until the program runs, somewhere under the pane's shell."""
