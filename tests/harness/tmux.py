@@ -17,11 +17,11 @@ from harness.program import MERONG, shquote
 from harness.wait import POLL, wait_for
 
 # Runs the command once the test says go (a line through the pipe "go"),
-# after a prompt of its own, and
-# notes its exit status and the terminal's modes before and after. The trap
-# keeps this shell alive through the Ctrl+C or Ctrl+\ meant for the program;
-# the program itself gets the default actions back. A Ctrl+C typed keeps
-# what the program wrote and tmux has not read yet (noflsh).
+# after a prompt of its own, and notes its exit status and the terminal's
+# modes before and after. The trap keeps this shell alive through the Ctrl+C
+# or Ctrl+\ meant for the program; the program itself gets the default
+# actions back. A Ctrl+C typed keeps what the program wrote and tmux has not
+# read yet (noflsh).
 WRAPPER = r"""
 trap : INT QUIT
 stty noflsh

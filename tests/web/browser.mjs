@@ -106,7 +106,7 @@ function launch(browser, javascript) {
   return browsers.get(key);
 }
 
-// Closes every browser launched: once a file's tests are over.
+// Closes every browser launched: once the process's tests are over.
 export async function closeBrowsers() {
   const all = [...browsers.values()];
   browsers.clear();
