@@ -233,7 +233,9 @@ class Surroundings(unittest.TestCase):
                     boxes.wait(count, timeout=20)
                     wait_for(f"box {count} up", lambda: term.modes()["alternate"])
                     term.send("Enter")
-                self.assertEqual(term.output().count(TAUNT.encode()), 3)
+                # (What the program wrote reaches the tests' file after
+                # the screen.)
+                wait_for("three taunts written", lambda: term.output().count(TAUNT.encode()) == 3)
                 self.assertTrue(term.alive())
                 return "same sequence; every box dismissed"
 

@@ -50,9 +50,11 @@ class NoAlternateScreen(unittest.TestCase):
                 self.assertEqual(screen.text(0).rstrip(), "prompt> what was there")
                 self.assertEqual(screen.text(1).rstrip(), "before it")
                 self.assertIn(GREETING_UTF8["ko"], screen.all_text())
-                # Without colours, the title bar and the button in reverse video.
-                self.assertIn(b"\x1b[0;7m" if case["colours"] == 0 else b"\x1b[0;97;44m",
-                              term.output())
+                # Without colours, the title bar and the button in reverse
+                # video. (What the program wrote reaches the tests' file
+                # after the screen: waited for.)
+                bar = b"\x1b[0;7m" if case["colours"] == 0 else b"\x1b[0;97;44m"
+                wait_for("the title bar's attributes written", lambda: bar in term.output())
                 top, bottom = box_rows(screen)
                 boxes.dismiss("Enter")
                 # The rectangle blank again, the taunt where the cursor was.
@@ -118,7 +120,7 @@ class NoAlternateScreen(unittest.TestCase):
         with Tmux(BEFORE + '"$MERONG"', env=dict(KOREAN, TERM="vt100")) as term:
             boxes = TerminalBoxes(term)
             wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
-            drawn = term.output().count(b"[ OK ]")
+            drawn = wait_for("the greeting written", lambda: term.output().count(b"[ OK ]"))
             os.kill(term.pid, signal.SIGCONT)
             wait_for("the box drawn again", lambda: term.output().count(b"[ OK ]") > drawn)
             boxes.dismiss("Enter")

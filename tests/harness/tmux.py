@@ -144,6 +144,10 @@ class Tmux:
             self.tmux("set-option", "-g", "status", "off")
             self.stty_before = wait_for("the wrapper's start", lambda: self.file("before"))
             self.tmux("pipe-pane", "-o", f"cat >> {shquote(self.log)}")
+            # The program starts once the copy into the log has (its file
+            # made by the copy's shell), which may yet lag behind the
+            # screen: a test waits for what it looks for there.
+            wait_for("the pane's copy", lambda: os.path.exists(self.log), interval=0.01)
             self._go()
             if started:
                 self.wait_program()
@@ -250,7 +254,8 @@ class Tmux:
         self.tmux("send-keys", "-H", *(f"{b:02x}" for b in data))
 
     def output(self):
-        """Everything the program wrote to the terminal so far."""
+        """Everything the program wrote to the terminal so far, as far as
+        the pane's copy has come (it may lag behind the screen)."""
         try:
             with open(self.log, "rb") as f:
                 return f.read()
