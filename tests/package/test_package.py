@@ -11,7 +11,7 @@ import unittest
 import zipfile
 
 from harness.boxes import DesktopBoxes, TerminalBoxes
-from harness.program import GREETING_UTF8
+from harness.program import GREETING_UTF8, HeldSleeps
 from harness.scenario import run_to_taunting
 from harness.tmux import Tmux
 from harness.wait import wait_for
@@ -66,8 +66,11 @@ class Installed(unittest.TestCase):
                     self.assertIn(words, flat)
 
     def test_installed_program_runs_in_a_terminal(self):
-        with Tmux(env=dict(KOREAN, MERONG=self.merong)) as term:
-            run_to_taunting(self, term, TerminalBoxes(term), GREETING_UTF8["ko"])
+        # (This test runs at a lower priority: each stage is held until it
+        # has been seen.)
+        with HeldSleeps() as sleeps, \
+                Tmux(env=dict(KOREAN, MERONG=self.merong, **sleeps.env)) as term:
+            run_to_taunting(self, term, TerminalBoxes(term), GREETING_UTF8["ko"], sleeps)
 
     def test_installed_program_finds_its_desktop_module(self):
         with Xvfb() as x, Tmux(env=dict(KOREAN, MERONG=self.merong, **x.env())) as term:
