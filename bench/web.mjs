@@ -9,7 +9,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import { PAGE, box, dismiss, open, timeline } from "../tests/web/browser.mjs";
+import { PAGE, box, closeBrowsers, dismiss, open, timeline } from "../tests/web/browser.mjs";
 
 const RUNS = Number(process.argv[2] || 9);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -39,7 +39,9 @@ async function once(path, sequence, figures) {
       for (let n = 2; n < boxes.length; n++) figures.next.push(boxes[n].painted - boxes[n - 1].gone);
     }
   } finally {
+    // A new browser each run, as the figures say.
     await session.close();
+    await closeBrowsers();
   }
 }
 
