@@ -14,14 +14,13 @@ from harness.bare_pty import PtyRun
 from harness.boxes import TerminalBoxes
 from harness.matrix import Record
 from harness.parallel import each
-from harness.program import GREETING_UTF8, MERONG, HeldSleeps
+from harness.program import GREETING_UTF8, MERONG, HeldSleeps, pause_env
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import BLUE, DARK_YELLOW, TAUNT, run_sequence, taunt_on_console
 from harness.tmux import Tmux
 from harness.wait import wait_for
 
 KOREAN = {"LANG": "ko_KR.UTF-8"}
-PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
 STAGE_1 = b"\x1b[0;97;44m" + TAUNT.encode()
 
 class Sequence(unittest.TestCase):
@@ -61,8 +60,7 @@ class Sequence(unittest.TestCase):
         # takes the terminal, and in the terminal's input by then, whatever
         # the machine's speed.
         folder = tempfile.mkdtemp(prefix="merong-pause-")
-        env = dict(KOREAN, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT="box-modes",
-                   MERONG_PAUSE_SKIP="1", MERONG_PAUSE_DIR=folder)
+        env = dict(KOREAN, **pause_env("box-modes", folder), MERONG_PAUSE_SKIP="1")
         try:
             with Tmux(env=env) as term:
                 boxes = TerminalBoxes(term)

@@ -13,7 +13,7 @@ import unittest
 from harness.answering import AnsweringTerminal
 from harness.matrix import Record
 from harness.parallel import each
-from harness.program import MERONG
+from harness.program import MERONG, pause_env
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import TAUNT
 
@@ -43,8 +43,7 @@ class LateReplies(unittest.TestCase):
             self.skipTest("MERONG_PAUSE_LIBRARY not set")
         folder = tempfile.mkdtemp(prefix="merong-pause-")
         self.addCleanup(shutil.rmtree, folder)
-        return folder, dict(ENV, LD_PRELOAD=PAUSE_LIBRARY, MERONG_PAUSE_AT=moment,
-                            MERONG_PAUSE_DIR=folder)
+        return folder, dict(ENV, **pause_env(moment, folder))
 
     def nothing_for_the_shell(self, term):
         """Nothing of the replies echoed, nor left for the next program."""

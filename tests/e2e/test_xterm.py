@@ -9,7 +9,7 @@ import threading
 import unittest
 
 from harness.matrix import Record
-from harness.program import GREETING_UTF8, HeldSleeps, make_locale
+from harness.program import GREETING_UTF8, HeldSleeps, make_locale, pause_env
 from harness.wait import wait_for
 from harness.xserver import Xvfb
 from harness.xterm import PALETTE, Xterm
@@ -57,8 +57,7 @@ class Dump(Xterms):
         # the page is read once xterm has written all of it, not before.
         folder = tempfile.mkdtemp(prefix="merong-pause-")
         self.addCleanup(shutil.rmtree, folder)
-        own = {"LD_PRELOAD": os.environ["MERONG_PAUSE_LIBRARY"], "MERONG_PAUSE_AT": "page-end",
-               "MERONG_PAUSE_DIR": folder}
+        own = pause_env("page-end", folder)
         env = {"LANG": "ko_KR.UTF-8", "TERM": "xterm-256color"}
         with Xterm(self.x, env, own_env=own) as term:
             wait_for("the greeting box", lambda: term.share(

@@ -55,6 +55,14 @@ def shquote(s):
     return "'" + str(s).replace("'", "'\\''") + "'"
 
 
+def pause_env(moment, folder):
+    """What the program's environment takes for the pause library
+    (tests/harness/pause.cpp) to hold it at `moment`, with its files in
+    `folder`."""
+    return {"LD_PRELOAD": os.environ["MERONG_PAUSE_LIBRARY"], "MERONG_PAUSE_AT": moment,
+            "MERONG_PAUSE_DIR": folder}
+
+
 class HeldSleeps:
     """The program's sleeps, each held once it is over until the test lets
     it go (the pause library, preloaded, with `env` in the program's
@@ -63,8 +71,7 @@ class HeldSleeps:
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="merong-pause-")
-        self.env = {"LD_PRELOAD": os.environ["MERONG_PAUSE_LIBRARY"],
-                    "MERONG_PAUSE_AT": "sleeps", "MERONG_PAUSE_DIR": self.folder}
+        self.env = pause_env("sleeps", self.folder)
 
     def let_go(self, n):
         """Lets the n-th sleep (from 1) go on, once it is over."""
