@@ -10,6 +10,7 @@ import struct
 import subprocess
 import tempfile
 import termios
+import threading
 import time
 import unicodedata
 
@@ -116,6 +117,73 @@ class Screen:
         return {(c.fg, c.bg) for c in self.rows[row][col : col + length]}
 
 
+def _quoted(arg):
+    """An argument as tmux's command parser reads it back unchanged."""
+    out = []
+    for ch in arg:
+        if ch in '\\"$~':
+            out.append("\\" + ch)
+        elif ord(ch) < 0x20 or ord(ch) == 0x7F:
+            out.append("\\%03o" % ord(ch))
+        else:
+            out.append(ch)
+    return '"' + "".join(out) + '"'
+
+
+class TmuxError(Exception):
+    pass
+
+
+class Control:
+    """A control-mode client of a tmux server: commands go to it as lines,
+    and come back as blocks of output, with no process started for each.
+    It takes no part in the window's size and gets none of its output."""
+
+    def __init__(self, socket):
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen(
+            ["tmux", "-u", "-S", socket, "-C", "attach-session", "-f", "ignore-size,no-output"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def run(self, *args):
+        """What the command printed; TmuxError where it failed."""
+        with self.lock:
+            try:
+                self.process.stdin.write((" ".join(map(_quoted, args)) + "\n").encode())
+                self.process.stdin.flush()
+            except OSError as e:
+                raise TmuxError(f"{args[0]}: the server is gone") from e
+            lines, inside = [], False
+            while True:
+                line = self.process.stdout.readline()
+                if not line:
+                    raise TmuxError(f"{args[0]}: the server is gone")
+                line = line.decode("utf-8", "replace").rstrip("\n")
+                # The guard's flags: 1 for a command of this client's; 0 for
+                # the attach itself.
+                words = line.split(" ")
+                if not inside:
+                    inside = words[0] == "%begin" and words[3:] == ["1"]
+                elif words[0] in ("%end", "%error") and words[3:] == ["1"]:
+                    if words[0] == "%error":
+                        raise TmuxError(f"{args[0]}: " + "\n".join(lines))
+                    return "".join(line + "\n" for line in lines)
+                else:
+                    lines.append(line)
+
+    def close(self):
+        for stream in (self.process.stdin, self.process.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 class Tmux:
     """A tmux server of our own with one pane, the given size and locale,
     running the shell command `command` (where "$MERONG" is the program)."""
@@ -135,12 +203,14 @@ class Tmux:
         server_env = dict(os.environ, LANG="C.UTF-8")
         server_env.pop("TMUX", None)
         self.pid = None
+        self.control = None
         self.log = os.path.join(self.dir, "output")
         try:
             subprocess.run(
                 ["tmux", "-u", "-S", self.socket, "-f", "/dev/null", "new-session", "-d",
                  "-x", str(cols), "-y", str(rows), pane],
                 check=True, env=server_env)
+            self.control = Control(self.socket)
             self.tmux("set-option", "-g", "status", "off")
             self.stty_before = wait_for("the wrapper's start", lambda: self.file("before"))
             self.tmux("pipe-pane", "-o", f"cat >> {shquote(self.log)}")
@@ -191,8 +261,7 @@ class Tmux:
         return None
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-S", self.socket, *args], check=True,
-                              capture_output=True, text=True).stdout
+        return self.control.run(*args)
 
     def display(self, fmt):
         return self.tmux("display-message", "-p", fmt).strip()
@@ -293,6 +362,8 @@ class Tmux:
                 os.kill(self.pid, signal.SIGKILL)
             except OSError:
                 pass
+        if self.control:
+            self.control.close()
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
