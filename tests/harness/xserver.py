@@ -22,15 +22,19 @@ class Xvfb:
             raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
         self.watchers = []  # connections of the tests' own, closed with the server
-        # No key repeats by itself: on a busy machine, a key's release can
-        # come late enough for the server to repeat it, and dismiss a box
-        # that no test meant to.
-        from Xlib import X, display
+        try:
+            # No key repeats by itself: on a busy machine, a key's release
+            # can come late enough for the server to repeat it, and dismiss
+            # a box that no test meant to.
+            from Xlib import X, display
 
-        d = display.Display(self.display)
-        d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
-        d.sync()
-        d.close()
+            d = display.Display(self.display)
+            d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+            d.sync()
+            d.close()
+        except BaseException:
+            self.close()  # not left running for nobody
+            raise
 
     def env(self):
         return {"DISPLAY": self.display, "NO_AT_BRIDGE": "1"}
