@@ -217,7 +217,9 @@ class Wrapped(unittest.TestCase):
                         self.the_shell_edits_its_line(term)
                         term.send("fg", "Enter")
                         wait_for(f"the box back {n + 1}", lambda: term.modes()["alternate"]
-                                 and box_modes(term.tty_modes()))
+                                 and box_modes(term.tty_modes()),
+                                 seen=lambda: (term.modes(), term.tty_modes()[LFLAG],
+                                               term.state(), term.screen().all_text()))
                     term.send("C-z")
                     wait_for("the last stop", lambda: term.state() == "T")
                     self.the_shell_edits_its_line(term)
