@@ -16,10 +16,13 @@ def make_locale(folder, name, source, charset):
     system's. Where MERONG_LOCALES names a folder, each locale is compiled
     there once for the C library in use (a second or more of the
     processor), and `folder` links to it."""
+    def localedef(target):
+        subprocess.run(["localedef", "-c", "-i", source, "-f", charset, target], check=True,
+                       capture_output=True)
+
     cache = os.environ.get("MERONG_LOCALES")
     if not cache:
-        subprocess.run(["localedef", "-c", "-i", source, "-f", charset,
-                        os.path.join(folder, name)], check=True, capture_output=True)
+        localedef(os.path.join(folder, name))
         return
     libc = os.confstr("CS_GNU_LIBC_VERSION").replace(" ", "-")
     compiled = os.path.join(cache, libc, f"{source}.{charset}")
@@ -28,8 +31,7 @@ def make_locale(folder, name, source, charset):
         # Made aside and moved in whole: a test beside this one that
         # compiles it too finds it complete, or not at all.
         aside = tempfile.mkdtemp(dir=os.path.dirname(compiled))
-        subprocess.run(["localedef", "-c", "-i", source, "-f", charset,
-                        os.path.join(aside, "locale")], check=True, capture_output=True)
+        localedef(os.path.join(aside, "locale"))
         try:
             os.rename(os.path.join(aside, "locale"), compiled)
         except OSError:  # the other test's came first
