@@ -2,7 +2,6 @@
 server."""
 
 import os
-import shutil
 import signal
 import subprocess
 import tempfile
@@ -45,17 +44,21 @@ class Desktop(unittest.TestCase):
             # Centred on the screen, to the pixel.
             self.assertAlmostEqual(x + width / 2, 512, delta=1)
             self.assertAlmostEqual(y + height / 2, 384, delta=1)
-            folder = os.environ.get("MERONG_PICTURES") or tempfile.mkdtemp()
+            folder = os.environ.get("MERONG_PICTURES") or self.enterContext(
+                tempfile.TemporaryDirectory())
             picture = os.path.join(folder, "desktop-greeting.png")
-            self.x.screenshot(picture, window)
-            # The text above the button is not blank.
-            spread = subprocess.run(
-                ["convert", picture, "-crop", f"{width}x{height - 40}+0+0", "-colorspace", "gray",
-                 "-format", "%[fx:standard_deviation]", "info:"],
-                check=True, capture_output=True, text=True).stdout
-            self.assertGreater(float(spread), 0.05)
-            if not os.environ.get("MERONG_PICTURES"):
-                shutil.rmtree(folder)
+
+            def text_painted():
+                # The text above the button is not blank. (The window is
+                # mapped before GTK paints it: on a busy machine, later.)
+                self.x.screenshot(picture, window)
+                spread = subprocess.run(
+                    ["convert", picture, "-crop", f"{width}x{height - 40}+0+0", "-colorspace",
+                     "gray", "-format", "%[fx:standard_deviation]", "info:"],
+                    check=True, capture_output=True, text=True).stdout
+                return float(spread) > 0.05
+
+            wait_for("the box's text on screen", text_painted)
 
     def test_every_signal_while_a_window_is_up(self):
         # The window leaves the terminal alone: whatever ends the program,
