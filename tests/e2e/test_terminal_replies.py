@@ -58,7 +58,9 @@ class LateReplies(unittest.TestCase):
         def once(case):
             """What was left and echoed, or None where this side did not
             answer in time to say."""
-            with AnsweringTerminal([MERONG], ENV, case["delay"]) as term:
+            # Each reply timed from when the program asked, as it times it.
+            folder, env = self.paused_at("asks")
+            with AnsweringTerminal([MERONG], env, case["delay"], asked=folder) as term:
                 term.wait("the greeting", lambda: drawn(term))
                 term.pump(0.05)
                 ENDS[case["end"]](term)
@@ -72,8 +74,8 @@ class LateReplies(unittest.TestCase):
                 self.assertEqual(kind, "stopped" if case["end"] == "Ctrl+Z" else "ended")
                 left, echoed = term.left(), term.echoed()
                 # Each reply within the second it is waited for (0.9 s late
-                # leaves 0.1 s): else a busy machine held this side, and the
-                # run says nothing.
+                # leaves 0.1 s), from when the program began to ask: else a
+                # busy machine held this side, and the run says nothing.
                 return (left, echoed) if term.latest < 0.95 else None
 
         def on(case):

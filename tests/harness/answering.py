@@ -7,7 +7,13 @@ reads what is left on the terminal for the next program.
 The terminal answers where the cursor is (DSR 6, with a cursor position
 report) and what it is (primary device attributes), each `delay` seconds
 after the question came, in order. It reads UTF-8, or, with latin1, one byte
-a character."""
+a character.
+
+When the question came is, at the earliest, when the terminal last found
+nothing to read; or, where the program notes when it asked (the pause
+library's "asks", in the folder `asked`), when it began to write it: the
+terminal's own look at it may come later, on a busy machine, than the
+program's wait for the reply began."""
 
 import os
 import pty
@@ -96,8 +102,9 @@ class AnsweringTerminal:
     `delay` seconds late (None: never), 80x24."""
 
     def __init__(self, argv, env, delay, latin1=False, split_escape=0.0, blocked=(),
-                 cols=80, rows=24):
+                 cols=80, rows=24, asked=None):
         self.delay, self.latin1, self.split_escape = delay, latin1, split_escape
+        self.asked_notes = asked
         self.data = bytearray()
         self.asked = 0  # how much of the output has been looked at for questions
         self.due = []  # answers to send: (when, bytes, the earliest its question was written)
@@ -173,10 +180,24 @@ class AnsweringTerminal:
             else:
                 answer = self._where(question.start())
             if self.delay is not None and answer:
-                when = time.monotonic() + self.delay
+                written = self._written(question.start())
+                when = (time.monotonic() if written is None else written) + self.delay
                 if self.due:
                     when = max(when, self.due[-1][0])  # in order
-                self.due.append((when, answer, self.looked))
+                self.due.append((when, answer, self.looked if written is None else written))
+
+    def _written(self, at):
+        """When the program began to write the question at `at`, where it
+        noted it: each of its writes that asks ends its questions with a
+        device attributes request."""
+        if not self.asked_notes:
+            return None
+        batch = self.data.count(b"\x1b[c", 0, at) + 1
+        try:
+            with open(os.path.join(self.asked_notes, f"asked-{batch}")) as note:
+                return int(note.read()) / 1e9
+        except FileNotFoundError:
+            raise AssertionError(f"question {batch} asked, and not noted") from None
 
     def _where(self, at):
         """Where the cursor is after the text written since the last cursor

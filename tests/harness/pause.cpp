@@ -13,6 +13,12 @@
 //                  sleeps     after each of the program's sleeps, every
 //                             time: its stages held on the screen until
 //                             the test has seen them
+//                  asks       never held: each write that asks the terminal
+//                             (with a device attributes request) noted as
+//                             asked-N (from 1), holding the time it began
+//                             on the monotonic clock, in nanoseconds: when
+//                             the program's wait for the replies begins, at
+//                             the earliest
 //   MERONG_PAUSE_DIR=folder   where "reached" is made when the moment
 //                             comes, and "go" waited for (once only); for
 //                             the sleeps, "slept-N" made after the N-th
@@ -79,6 +85,32 @@ bool at(const char *moment)
     return chosen && strcmp(chosen, moment) == 0;
 }
 
+// Notes the time on the monotonic clock in the folder's file asked-N.
+void note_asked()
+{
+    const char *dir = getenv("MERONG_PAUSE_DIR");
+    if (!dir)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    static int asked = 0;
+    char name[32], path[4096], digits[32];
+    snprintf(name, sizeof name, "asked-%d", ++asked);
+    in_folder(path, dir, name);
+    const int length = snprintf(digits, sizeof digits, "%lld",
+                                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    // Written whole under another name first: whoever reads it finds it whole.
+    char partial[4096 + 8];
+    snprintf(partial, sizeof partial, "%s.part", path);
+    const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool whole = length > 0 && write(fd, digits, static_cast<size_t>(length)) == length;
+    close(fd);
+    if (whole)
+        rename(partial, path);
+}
+
 } // namespace
 
 extern "C" ssize_t write(int fd, const void *buffer, size_t size)
@@ -89,6 +121,8 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t size)
     if ((at("frame") && bytes.find("[ OK ]") != std::string_view::npos) ||
         (at("leave") && bytes.find("\x1b[?1049l") != std::string_view::npos))
         pause_here();
+    if (at("asks") && bytes.find("\x1b[c") != std::string_view::npos)
+        note_asked();
     return real(fd, buffer, size);
 }
 
