@@ -136,7 +136,8 @@ class Ending(unittest.TestCase):
                                  {"alternate": False, "cursor_visible": True, "mouse": False})
                 return "ended by the signal; terminal as found"
 
-        each(self, cases, end_in, Record("ending-terminal", "tmux", cases))
+        # Forty runs, most of each the program's own pauses: six at once.
+        each(self, cases, end_in, Record("ending-terminal", "tmux", cases), workers=6)
 
     def test_output_held_by_the_terminal_keeps_nothing_from_ending(self):
         # The terminal takes no more output (flow control, as a stalled
