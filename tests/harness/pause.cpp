@@ -29,6 +29,7 @@
 // The waiting is done with async-signal-safe calls only: the moment may
 // come inside a signal handler.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -85,12 +86,14 @@ bool at(const char *moment)
     return chosen && strcmp(chosen, moment) == 0;
 }
 
-// Notes the time on the monotonic clock in the folder's file asked-N.
+// Notes the time on the monotonic clock in the folder's file asked-N,
+// leaving errno as it was.
 void note_asked()
 {
     const char *dir = getenv("MERONG_PAUSE_DIR");
     if (!dir)
         return;
+    const int saved_errno = errno;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     static int asked = 0;
@@ -103,12 +106,13 @@ void note_asked()
     char partial[4096 + 8];
     snprintf(partial, sizeof partial, "%s.part", path);
     const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const bool whole = length > 0 && write(fd, digits, static_cast<size_t>(length)) == length;
-    close(fd);
-    if (whole)
-        rename(partial, path);
+    if (fd >= 0) {
+        const bool whole = length > 0 && write(fd, digits, static_cast<size_t>(length)) == length;
+        close(fd);
+        if (whole)
+            rename(partial, path);
+    }
+    errno = saved_errno;
 }
 
 } // namespace
