@@ -73,10 +73,11 @@ class LateReplies(unittest.TestCase):
                 kind, how = term.job()
                 self.assertEqual(kind, "stopped" if case["end"] == "Ctrl+Z" else "ended")
                 left, echoed = term.left(), term.echoed()
-                # Each reply within the second it is waited for (0.9 s late
-                # leaves 0.1 s), from when the program began to ask: else a
-                # busy machine held this side, and the run says nothing.
-                return (left, echoed) if term.latest < 0.95 else None
+                # Each reply within the second it is waited for, from when
+                # the program began to ask (0.9 s late leaves 0.1 s): else a
+                # busy machine held this side, or may have held the reply
+                # on its way, and the run says nothing.
+                return (left, echoed) if term.in_time() else None
 
         def on(case):
             for _ in range(3):

@@ -115,6 +115,7 @@ class AnsweringTerminal:
         # now may have been written any time since.
         self.looked = time.monotonic()
         self.latest = 0.0  # the longest a reply may have taken, from its question
+        self.slowest = 0.0  # the longest a noted question took to be seen here
         self.reports = b""
         self.fd, slave_fd = pty.openpty()
         slave = os.ttyname(slave_fd)
@@ -181,6 +182,8 @@ class AnsweringTerminal:
                 answer = self._where(question.start())
             if self.delay is not None and answer:
                 written = self._written(question.start())
+                if written is not None:
+                    self.slowest = max(self.slowest, time.monotonic() - written)
                 when = (time.monotonic() if written is None else written) + self.delay
                 if self.due:
                     when = max(when, self.due[-1][0])  # in order
@@ -225,6 +228,13 @@ class AnsweringTerminal:
             if time.monotonic() > deadline:
                 raise AssertionError(f"timed out waiting for {what}")
             self.pump(0.01)
+
+    def in_time(self, within=1.0):
+        """Whether every reply went out with room to reach the program
+        within `within` seconds of its question: as long as the slowest
+        question took to come here (the same busy machine carries the reply
+        back), and 50 ms in any case."""
+        return self.latest + max(0.05, self.slowest) < within
 
     def answered(self):
         """Whether every question so far has been answered."""
