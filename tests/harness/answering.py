@@ -181,13 +181,15 @@ class AnsweringTerminal:
             else:
                 answer = self._where(question.start())
             if self.delay is not None and answer:
-                written = self._written(question.start())
-                if written is not None:
-                    self.slowest = max(self.slowest, time.monotonic() - written)
-                when = (time.monotonic() if written is None else written) + self.delay
+                now, written = time.monotonic(), self._written(question.start())
+                if written is None:
+                    when, written = now + self.delay, self.looked
+                else:
+                    when = written + self.delay
+                    self.slowest = max(self.slowest, now - written)
                 if self.due:
                     when = max(when, self.due[-1][0])  # in order
-                self.due.append((when, answer, self.looked if written is None else written))
+                self.due.append((when, answer, written))
 
     def _written(self, at):
         """When the program began to write the question at `at`, where it
