@@ -178,8 +178,10 @@ export async function letPauseGo(page) {
 
 // Waits for the count-th box; returns what it shows and how it is made.
 export async function box(page, count) {
+  // (Looked at on each change of the page, not on each frame: a wait on
+  // every frame keeps the browser drawing frames for as long as it lasts.)
   await page.waitForFunction((n) => window.__boxes.length >= n && document.querySelector("dialog[open]"),
-    { timeout: TIMEOUT }, count);
+    { timeout: TIMEOUT, polling: "mutation" }, count);
   return page.evaluate(() => {
     const dialog = document.querySelector("dialog[open]");
     const label = document.getElementById(dialog.getAttribute("aria-labelledby"));

@@ -193,7 +193,7 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
       const { ok, close } = await sizes(page);
       for (const [width, height] of [ok, close]) assert.ok(width >= 44 && height >= 44, `${width}x${height}`);
       await page.tap("dialog[open] .ok");
-      await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT });
+      await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT, polling: "mutation" });
     });
     await onPage({}, async (page) => {
       await box(page, 1);
