@@ -133,7 +133,7 @@ screenshots: suite
 	  test_xterm test_desktop.Desktop.test_greeting_shows_its_text \
 	  test_wine.Sequence.test_greeting_bytes_are_the_same_under_any_code_page
 	cd tests/web && MERONG_HTML=$(CURDIR)/$(WEB)/merong.html MERONG_PICTURES=$(CURDIR)/docs/pictures \
-	  node --test --test-name-pattern="greets a ko-KR browser in" test_page.mjs
+	  node --test --test-name-pattern="greets a browser in" test_page.mjs
 
 # make run and CI's run on a minimal Debian 12 or 13 made afresh, then
 # removed (as root, or through sudo).

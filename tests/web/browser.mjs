@@ -92,7 +92,9 @@ const LANGUAGE = "ko-KR";
 
 // The browsers launched so far: one of each (and, for Firefox, which can
 // turn JavaScript off only in its preferences, one without it). A launch
-// takes seconds; a fresh context in a running browser next to nothing.
+// takes seconds; a fresh context in a running browser about a second of the
+// processor in Chromium, and showing the page again in it, in another
+// language, a tenth of that.
 const browsers = new Map();
 
 function launch(browser, javascript) {
@@ -117,24 +119,32 @@ export async function closeBrowsers() {
 // (nothing kept from another test's page), showing the page (with `query`)
 // from disk or from `url`, 800x500 with a mouse, or as `viewport` says; with
 // JavaScript on, unless said otherwise. Everything that goes wrong in the
-// page is kept in `problems`. `go(query)` shows the page again with another
-// query, in the same context.
+// page is kept in `problems`. `go(query, language)` shows the page again
+// with another query, in the same context; in another language, if given.
 export async function open({ language = LANGUAGE, query = "", browser = "chrome", path = PAGE, url,
   javascript = true, viewport = { width: 800, height: 500 } } = {}) {
   const launched = await launch(browser, javascript);
   const context = await launched.createBrowserContext();
-  // (Firefox through WebDriver BiDi, for all of the context's pages;
-  // Chromium through its DevTools protocol, for the page.)
-  if (browser === "firefox" && language !== LANGUAGE)
-    await launched.connection.send("emulation.setLocaleOverride",
-      { locale: language, userContexts: [context.userContext.id] });
   const page = await context.newPage();
-  if (browser !== "firefox" && language !== LANGUAGE) {
-    const client = await page.createCDPSession();
-    await client.send("Emulation.setUserAgentOverride",
-      { userAgent: await launched.userAgent(), acceptLanguage: language });
-    await client.send("Emulation.setLocaleOverride", { locale: language });
-  }
+  // (Firefox through WebDriver BiDi, for all of the context's pages;
+  // Chromium through its DevTools protocol, for the page, where a locale
+  // in force is cleared before another is set.)
+  let client, speaking = LANGUAGE;
+  const speak = async (to) => {
+    if (to === speaking) return;
+    if (browser === "firefox") {
+      await launched.connection.send("emulation.setLocaleOverride",
+        { locale: to, userContexts: [context.userContext.id] });
+    } else {
+      client = client || await page.createCDPSession();
+      await client.send("Emulation.setUserAgentOverride",
+        { userAgent: await launched.userAgent(), acceptLanguage: to });
+      if (speaking !== LANGUAGE) await client.send("Emulation.setLocaleOverride", {});
+      await client.send("Emulation.setLocaleOverride", { locale: to });
+    }
+    speaking = to;
+  };
+  await speak(language);
   const problems = [];
   url = url || pathToFileURL(path).href;
   let shown = url + query;
@@ -148,7 +158,8 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
   // (Firefox has it from its preferences.)
   if (!javascript && browser !== "firefox") await page.setJavaScriptEnabled(false);
   await page.evaluateOnNewDocument(watch);
-  const go = async (again) => {
+  const go = async (again, to = speaking) => {
+    await speak(to);
     shown = url + again;
     await page.goto(shown);
   };

@@ -87,20 +87,21 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
     }, (problem) => /^(console|error): .*Content.Security.Policy/is.test(problem))));
 
   // The OK button and the close mark's name as Windows in the browser's
-  // language has them.
-  for (const [language, ok, close] of [["ko-KR", "확인", "닫기"], ["zh-TW", "確定", "關閉"],
-    ["zh-CN", "确定", "关闭"], ["ja-JP", "OK", "閉じる"], ["tr-TR", "Tamam", "Kapat"], ["en-US", "OK", "Close"]]) {
-    test(`labels the box in a ${language} browser's language`, () => onPage({ language }, async (page) => {
+  // language has them: one page, shown again in each language.
+  test("labels the box in the browser's language", () => onPage({}, async (page, go) => {
+    for (const [language, ok, close] of [["ko-KR", "확인", "닫기"], ["zh-TW", "確定", "關閉"],
+      ["zh-CN", "确定", "关闭"], ["ja-JP", "OK", "閉じる"], ["tr-TR", "Tamam", "Kapat"], ["en-US", "OK", "Close"]]) {
+      await go("", language);
       const greeting = await box(page, 1);
-      assert.deepEqual([greeting.buttons, greeting.focused], [["\u2715", ok], ok]);
+      assert.deepEqual([greeting.buttons, greeting.focused], [["\u2715", ok], ok], language);
       assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .close").ariaLabel ??
-        document.querySelector("dialog[open] .close").getAttribute("aria-label")), close);
-      if (!CDP) return;
+        document.querySelector("dialog[open] .close").getAttribute("aria-label")), close, language);
+      if (!CDP) continue;
       const tree = await page.accessibility.snapshot({ interestingOnly: false });
       const names = [];
       const walk = (node) => { if (node.role === "button") names.push(node.name); (node.children || []).forEach(walk); };
       walk(tree);
-      assert.deepEqual(names, [close, ok]);
-    }));
-  }
+      assert.deepEqual(names, [close, ok], language);
+    }
+  }));
 });

@@ -17,7 +17,7 @@ const TAUNT = "merong ddddd";
 async function onPage(options, fn, { problems = false } = {}) {
   const session = await open({ ...options, browser: BROWSER });
   try {
-    await fn(session.page);
+    await fn(session.page, session.go);
     if (!problems) assert.deepEqual(session.problems, []);
   } finally {
     await session.close();
@@ -46,34 +46,37 @@ async function stage(page, { text, colour, background }) {
 after(closeBrowsers);
 
 describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
-  // (The OK button in the browser's language, as Windows in it has it.)
-  for (const [language, query, reads, readIn, ok] of [
-    ["ko-KR", "", GREETING.ko, "ko-KR", "확인"], ["en-US", "", GREETING.en, "en-US", "OK"],
-    ["en-US", "?lang=ko", GREETING.ko, "ko", "OK"],
-  ]) {
-    test(`greets a ${language} browser${query} in its code page`, () => onPage({ language, query }, async (page) => {
+  // Each browser's language on one page, shown again in it. (The OK button
+  // in the browser's language, as Windows in it has it.)
+  test("greets a browser in its code page", () => onPage({}, async (page, go) => {
+    for (const [language, query, reads, readIn, ok] of [
+      ["ko-KR", "", GREETING.ko, "ko-KR", "확인"], ["en-US", "", GREETING.en, "en-US", "OK"],
+      ["en-US", "?lang=ko", GREETING.ko, "ko", "OK"],
+    ]) {
+      const which = `${language}${query}`;
+      await go(query, language);
       const greeting = await box(page, 1);
       // A modal box named by its caption, with the text and one OK button,
       // which has the focus; the console behind it still empty.
       assert.deepEqual(greeting, { name: "Hello", caption: "Hello", text: reads,
-        buttons: ["\u2715", ok], focused: ok, modal: true });
-      assert.equal((await console_(page)).text, "");
+        buttons: ["\u2715", ok], focused: ok, modal: true }, which);
+      assert.equal((await console_(page)).text, "", which);
       // The page in the browser's language, the box's text in the language
       // whose code page it was read in (for a screen reader's voice).
       assert.deepEqual(await page.evaluate(() => ({ page: document.documentElement.lang,
-        text: document.querySelector("dialog[open] .text").lang })), { page: language, text: readIn });
+        text: document.querySelector("dialog[open] .text").lang })), { page: language, text: readIn }, which);
       if (process.env.MERONG_PICTURES && language === "ko-KR" && CDP)
         await page.screenshot({ path: `${process.env.MERONG_PICTURES}/web-greeting.png` });
       // So it is for assistive technology, too.
-      if (!CDP) return;
+      if (!CDP) continue;
       const tree = await page.accessibility.snapshot();
       const dialog = tree.children.find((node) => node.role === "dialog");
-      assert.equal(dialog.name, "Hello");
-      assert.equal(dialog.description, reads);
-      assert.ok(dialog.modal);
-      assert.ok(dialog.children.some((node) => node.role === "button" && node.name === ok && node.focused));
-    }));
-  }
+      assert.equal(dialog.name, "Hello", which);
+      assert.equal(dialog.description, reads, which);
+      assert.ok(dialog.modal, which);
+      assert.ok(dialog.children.some((node) => node.role === "button" && node.name === ok && node.focused), which);
+    }
+  }));
 
   test("runs the whole sequence, each way to dismiss a box", () => onPage({}, async (page) => {
     await box(page, 1);
