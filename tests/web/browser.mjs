@@ -92,9 +92,9 @@ const LANGUAGE = "ko-KR";
 
 // The browsers launched so far: one of each (and, for Firefox, which can
 // turn JavaScript off only in its preferences, one without it). A launch
-// takes seconds; a fresh context in a running browser about a second of the
-// processor in Chromium, and showing the page again in it, in another
-// language, a tenth of that.
+// takes seconds; a fresh context in a running browser, with its page, more
+// than a second of the processor in Chromium, and showing the page again in
+// it, in another language, a quarter of that.
 const browsers = new Map();
 
 function launch(browser, javascript) {
