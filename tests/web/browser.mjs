@@ -26,8 +26,10 @@ export const TIMEOUT = 20000;
 
 // Notes, from before the page's own script runs, when each box comes and
 // goes (by the page's clock) and how many elements the page has; and
-// whether the page ever showed that the program cannot start, looked at
-// before each frame is drawn until the first box.
+// whether the page ever showed that the program cannot start, looked at on
+// each change of the page until the first box. (Only a change of the page
+// can show it or hide it; a look on each frame would keep the browser
+// drawing frames meanwhile.)
 function watch() {
   window.__boxes = [];
   window.__saidCannotStart = false;
@@ -35,9 +37,7 @@ function watch() {
     const said = document.getElementById("cannot-start");
     if (said && said.getClientRects().length && getComputedStyle(said).visibility !== "hidden")
       window.__saidCannotStart = true;
-    if (!window.__boxes.length) requestAnimationFrame(look);
   };
-  requestAnimationFrame(look);
   new MutationObserver((changes) => {
     for (const change of changes) {
       for (const node of change.addedNodes)
@@ -50,7 +50,8 @@ function watch() {
       for (const node of change.removedNodes)
         if (node.nodeName === "DIALOG") window.__boxes[window.__boxes.length - 1].gone = performance.now();
     }
-  }).observe(document, { childList: true, subtree: true });
+    if (!window.__boxes.length) look();
+  }).observe(document, { childList: true, subtree: true, attributes: true });
 }
 
 // The page served over http on this machine, as a web server would, with
@@ -90,22 +91,37 @@ export async function serve(policy, { piece, every } = {}) {
 // language (navigator.languages, and what the page's Intl takes for its own).
 const LANGUAGE = "ko-KR";
 
-// The browsers launched so far: one of each (and, for Firefox, which can
-// turn JavaScript off only in its preferences, one without it). A launch
-// takes seconds; a fresh context in a running browser, with its page, more
-// than a second of the processor in Chromium, and showing the page again in
-// it, in another language, a quarter of that.
+// The browsers launched so far: one of each. A launch takes seconds; a
+// fresh context in a running browser, with its page, more than a second of
+// the processor in Chromium, and showing the page again in it, in another
+// language, a quarter of that.
 const browsers = new Map();
 
-function launch(browser, javascript) {
-  const key = JSON.stringify([browser, browser === "firefox" && javascript]);
-  if (!browsers.has(key))
-    browsers.set(key, puppeteer.launch(browser === "firefox"
+function launch(browser) {
+  if (!browsers.has(browser))
+    browsers.set(browser, puppeteer.launch(browser === "firefox"
+      // (Firefox turns JavaScript off only in its preferences: its remote
+      // protocol may set them, as a user would in about:config.)
+      // (Nor does it start a process ahead for the next tab: tabs here come
+      // one at a time, seconds apart.)
       ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
-          extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "javascript.enabled": javascript } }
+          args: ["--remote-allow-system-access"],
+          extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "dom.ipc.processPrelaunch.enabled": false } }
       : { executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
           args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
-  return browsers.get(key);
+  return browsers.get(browser);
+}
+
+// Sets Firefox's preference `name` to the boolean `value`, for the pages
+// shown from then on.
+async function setFirefoxPreference(launched, name, value) {
+  const tree = await launched.connection.send("browsingContext.getTree", { "moz:scope": "chrome" });
+  const pref = JSON.stringify(name);
+  const { result } = await launched.connection.send("script.evaluate", {
+    expression: `Services.prefs.setBoolPref(${pref}, ${value}); Services.prefs.getBoolPref(${pref})`,
+    target: { context: tree.result.contexts[0].context }, awaitPromise: false });
+  if (result.type !== "success" || result.result.value !== value)
+    throw new Error(`${name} not set: ${JSON.stringify(result)}`);
 }
 
 // Closes every browser launched: once the process's tests are over.
@@ -123,7 +139,7 @@ export async function closeBrowsers() {
 // with another query, in the same context; in another language, if given.
 export async function open({ language = LANGUAGE, query = "", browser = "chrome", path = PAGE, url,
   javascript = true, viewport = { width: 800, height: 500 } } = {}) {
-  const launched = await launch(browser, javascript);
+  const launched = await launch(browser);
   const context = await launched.createBrowserContext();
   const page = await context.newPage();
   // (Firefox through WebDriver BiDi, for all of the context's pages;
@@ -155,16 +171,32 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
     if (r.url() !== shown && !r.url().startsWith("data:")) problems.push(`request: ${r.url()}`);
   });
   await page.setViewport(viewport);
-  // (Firefox has it from its preferences.)
+  // (Firefox turns it off in its preferences, below.)
   if (!javascript && browser !== "firefox") await page.setJavaScriptEnabled(false);
-  await page.evaluateOnNewDocument(watch);
   const go = async (again, to = speaking) => {
     await speak(to);
     shown = url + again;
     await page.goto(shown);
   };
-  await go(query);
-  return { page, problems, go, close: () => context.close() };
+  // (JavaScript off in Firefox for the whole browser, which shows one page
+  // at a time here: on again once the page is closed.)
+  const off = !javascript && browser === "firefox";
+  const close = async () => {
+    try {
+      await context.close();
+    } finally {
+      if (off) await setFirefoxPreference(launched, "javascript.enabled", true);
+    }
+  };
+  try {
+    if (off) await setFirefoxPreference(launched, "javascript.enabled", false);
+    await page.evaluateOnNewDocument(watch);
+    await go(query);
+  } catch (e) {
+    await close();
+    throw e;
+  }
+  return { page, problems, go, close };
 }
 
 // Holds each of the program's pauses (its sleeps: timers of a second or
@@ -189,21 +221,36 @@ export async function letPauseGo(page) {
 
 // Waits for the count-th box; returns what it shows and how it is made.
 export async function box(page, count) {
-  // (Looked at on each change of the page, not on each frame: a wait on
-  // every frame keeps the browser drawing frames for as long as it lasts.)
-  await page.waitForFunction((n) => window.__boxes.length >= n && document.querySelector("dialog[open]"),
-    { timeout: TIMEOUT, polling: "mutation" }, count);
-  return page.evaluate(() => {
-    const dialog = document.querySelector("dialog[open]");
-    const label = document.getElementById(dialog.getAttribute("aria-labelledby"));
-    const buttons = [...dialog.querySelectorAll("button")];
-    return {
-      name: label && label.textContent, caption: dialog.querySelector(".caption").textContent,
-      text: dialog.querySelector(".text").textContent, buttons: buttons.map((b) => b.textContent),
-      focused: document.activeElement && document.activeElement.textContent,
-      modal: dialog.matches(":modal"),
+  // Looked at once and then on each change of the page, in one round trip:
+  // a look on each frame would keep the browser drawing frames, and a round
+  // trip for each look costs Firefox's remote protocol tens of milliseconds.
+  const shown = page.evaluate((n) => new Promise((resolve) => {
+    const read = () => {
+      const dialog = document.querySelector("dialog[open]");
+      if (window.__boxes.length < n || !dialog) return false;
+      const label = document.getElementById(dialog.getAttribute("aria-labelledby"));
+      const buttons = [...dialog.querySelectorAll("button")];
+      resolve({
+        name: label && label.textContent, caption: dialog.querySelector(".caption").textContent,
+        text: dialog.querySelector(".text").textContent, buttons: buttons.map((b) => b.textContent),
+        focused: document.activeElement && document.activeElement.textContent,
+        modal: dialog.matches(":modal"),
+      });
+      return true;
     };
+    if (read()) return;
+    const changes = new MutationObserver(() => { if (read()) changes.disconnect(); });
+    changes.observe(document, { childList: true, subtree: true, attributes: true });
+  }), count);
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`box ${count}: none within ${TIMEOUT} ms`)), TIMEOUT);
   });
+  try {
+    return await Promise.race([shown, late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 // Dismisses the box that is up: a key, or a click on OK or on the close mark.
