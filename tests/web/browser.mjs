@@ -100,10 +100,10 @@ const browsers = new Map();
 function launch(browser) {
   if (!browsers.has(browser))
     browsers.set(browser, puppeteer.launch(browser === "firefox"
-      // (Firefox turns JavaScript off only in its preferences: its remote
-      // protocol may set them, as a user would in about:config.)
-      // (Nor does it start a process ahead for the next tab: tabs here come
-      // one at a time, seconds apart.)
+      // (Firefox turns JavaScript off only in its preferences, which its
+      // remote protocol may set, as a user would in about:config; and it
+      // starts no process ahead for the next tab: here they come one at a
+      // time, seconds apart.)
       ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
           args: ["--remote-allow-system-access"],
           extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "dom.ipc.processPrelaunch.enabled": false } }
