@@ -61,6 +61,23 @@ def back_with_fg(term):
              and box_modes(term.tty_modes()))
 
 
+def preloaded(folder, command, moments="asks"):
+    """`command` with the pause library preloaded into the program, holding
+    it at `moments` (tests/harness/pause.cpp), its notes in `folder`."""
+    return (f"LD_PRELOAD={shquote(PAUSE_LIBRARY)} MERONG_PAUSE_AT={moments} "
+            f"MERONG_PAUSE_DIR={shquote(folder)} {command}")
+
+
+def replies_read(folder):
+    """Waits until the program, preloaded to note it, has read what the
+    terminal owed its questions (asked once a run, as the first box comes
+    up). A stop that lets the shell take the terminal before the program
+    has read them (SIGSTOP; Ctrl+Z of a job that runs it through make or a
+    script, which stop first) leaves them to the shell, read as typed."""
+    wait_for("the terminal's replies read",
+             lambda: os.path.exists(os.path.join(folder, "answered-1")))
+
+
 def dismissed_and_given_back(term):
     """Enter dismisses the box, and the terminal is as the shell left it."""
     term.send("Enter")
@@ -113,7 +130,9 @@ class Bash(unittest.TestCase):
         # drawn anew.
         case = {"terminal": "bash in tmux: kill -STOP, fg"}
         record = Record("terminals", "job-control-stop", [case])
-        with self.bash() as term:
+        with tempfile.TemporaryDirectory() as folder, \
+                self.bash(preloaded(folder, '"$MERONG"')) as term:
+            replies_read(folder)
             os.kill(term.pid, signal.SIGSTOP)
             wait_for("the job stopped", lambda: stopped(term))
             back_with_fg(term)
@@ -139,9 +158,7 @@ class StopWindows(unittest.TestCase):
 
     def stop_at(self, moment):
         with tempfile.TemporaryDirectory() as folder:
-            command = (f"LD_PRELOAD={shquote(PAUSE_LIBRARY)} MERONG_PAUSE_AT={moment} "
-                       f"MERONG_PAUSE_DIR={shquote(folder)} \"$MERONG\"")
-            with in_shell(KOREAN, "bash", command) as term:
+            with in_shell(KOREAN, "bash", preloaded(folder, '"$MERONG"', moment)) as term:
                 wait_for("the moment", lambda: os.path.exists(os.path.join(folder, "reached")))
                 term.send("C-z")
                 wait_for("the stop sent", lambda: pending(term.pid, signal.SIGTSTP)
@@ -189,10 +206,10 @@ class Wrapped(unittest.TestCase):
         # The shell prints its report and sets its modes before the box gives
         # the terminal back: held there by the preloaded library.
         with tempfile.TemporaryDirectory() as folder:
-            command = (f"LD_PRELOAD={shquote(PAUSE_LIBRARY)} MERONG_PAUSE_AT=leave "
-                       f"MERONG_PAUSE_DIR={shquote(folder)} {self.wrapped(folder, 'script')}")
+            command = preloaded(folder, self.wrapped(folder, "script"), "leave,asks")
             with in_shell(KOREAN, "bash", command) as term:
                 TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
+                replies_read(folder)
                 term.send("C-z")
                 wait_for("the box's way back", lambda: os.path.exists(os.path.join(folder,
                                                                                    "reached")))
@@ -209,8 +226,10 @@ class Wrapped(unittest.TestCase):
         record = Record("terminals", "wrapped", cases)
         for case, how in zip(cases, ("make", "script")):
             with self.subTest(how=how), tempfile.TemporaryDirectory() as folder:
-                with in_shell(KOREAN, "bash", self.wrapped(folder, how)) as term:
+                command = preloaded(folder, self.wrapped(folder, how))
+                with in_shell(KOREAN, "bash", command) as term:
                     TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
+                    replies_read(folder)
                     for n in range(30):
                         term.send("C-z")
                         wait_for(f"stop {n + 1}", lambda: term.state() == "T")
@@ -234,8 +253,10 @@ class Dash(unittest.TestCase):
         # the box's, with no echo, where Enter still ends a line.
         case = {"terminal": "dash in tmux: kill -STOP, fg"}
         record = Record("terminals", "dash", [case])
-        with in_shell(KOREAN, "dash") as term:
+        with tempfile.TemporaryDirectory() as folder, \
+                in_shell(KOREAN, "dash", preloaded(folder, '"$MERONG"')) as term:
             TerminalBoxes(term).wait(1, GREETING_UTF8["ko"])
+            replies_read(folder)
             os.kill(term.pid, signal.SIGSTOP)
             wait_for("the job stopped", lambda: term.state() == "T"
                      and term.shell_has_the_terminal())

@@ -18,7 +18,10 @@
 //                             asked-N (from 1), holding the time it began
 //                             on the monotonic clock, in nanoseconds: when
 //                             the program's wait for the replies begins, at
-//                             the earliest
+//                             the earliest; and each reply to such a request
+//                             read whole (the last of a batch) as an empty
+//                             answered-N
+//   (several moments apart with commas: "leave,asks")
 //   MERONG_PAUSE_DIR=folder   where "reached" is made when the moment
 //                             comes, and "go" waited for (once only); for
 //                             the sleeps, "slept-N" made after the N-th
@@ -80,10 +83,46 @@ void pause_here()
     hold(dir, "reached", "go");
 }
 
-bool at(const char *moment)
+bool at(std::string_view moment)
 {
     const char *chosen = getenv("MERONG_PAUSE_AT");
-    return chosen && strcmp(chosen, moment) == 0;
+    for (std::string_view rest = chosen ? chosen : ""; !rest.empty();) {
+        size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == moment)
+            return true;
+        rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
+    }
+    return false;
+}
+
+// Makes the folder's empty file answered-N (from 1).
+void note_answered()
+{
+    const char *dir = getenv("MERONG_PAUSE_DIR");
+    if (!dir)
+        return;
+    static int answered = 0;
+    char name[32], path[4096];
+    snprintf(name, sizeof name, "answered-%d", ++answered);
+    in_folder(path, dir, name);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        close(fd);
+}
+
+// Follows the bytes read from the terminal for replies to the device
+// attributes request ("\e[?1;2c"), whatever pieces they come in.
+void follow_replies(const char *bytes, ssize_t size)
+{
+    static int state = 0; // 0, or after Esc, "[", "?"
+    for (ssize_t i = 0; i < size; i++) {
+        char c = bytes[i];
+        if (state == 3 && ((c >= '0' && c <= '9') || c == ';'))
+            continue;
+        if (state == 3 && c == 'c')
+            note_answered();
+        state = c == '\x1b' ? 1 : (state == 1 && c == '[') ? 2 : (state == 2 && c == '?') ? 3 : 0;
+    }
 }
 
 // Notes the time on the monotonic clock in the folder's file asked-N,
@@ -135,7 +174,12 @@ extern "C" ssize_t read(int fd, void *buffer, size_t size)
     static auto real = reinterpret_cast<ssize_t (*)(int, void *, size_t)>(dlsym(RTLD_NEXT, "read"));
     if (at("reply-read") && size == 1 && isatty(fd))
         pause_here();
-    return real(fd, buffer, size);
+    const ssize_t result = real(fd, buffer, size);
+    const int saved_errno = errno;
+    if (at("asks") && result > 0 && isatty(fd))
+        follow_replies(static_cast<const char *>(buffer), result);
+    errno = saved_errno;
+    return result;
 }
 
 extern "C" int tcsetattr(int fd, int when, const termios *modes)
