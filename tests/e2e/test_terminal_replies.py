@@ -22,6 +22,7 @@ ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8",
        **{k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}}
 PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
 DELAYS = (0.05, 0.3, 0.6, 0.9)
+ATTEMPTS = 8  # runs of a case, until one where this side answered in time
 # How each ends or stops the first box, early in its life.
 ENDS = {
     "Enter": lambda t: t.send(b"\r"),
@@ -80,12 +81,15 @@ class LateReplies(unittest.TestCase):
                 return (left, echoed) if term.in_time() else None
 
         def on(case):
-            for _ in range(3):
+            # This side is late now and then on a busy machine (a tenth of
+            # a second and more, one run in six at 0.9 s beside eight
+            # other tests), whatever its priority: tried again.
+            for _ in range(ATTEMPTS):
                 seen = once(case)
                 if seen is not None:
                     self.assertEqual(seen, (b"", []))
                     return
-            self.fail("this side could not answer within the second, three times")
+            self.fail(f"this side could not answer within the second, {ATTEMPTS} times")
 
         each(self, cases, on, workers=1)
         record.held({"terminal": "a terminal answering 0.05 to 0.9 s late"},
