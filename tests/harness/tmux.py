@@ -22,7 +22,8 @@ from harness.wait import POLL, wait_for
 # modes before and after. The trap keeps this shell alive through the Ctrl+C
 # or Ctrl+\ meant for the program; the program itself gets the default
 # actions back. A Ctrl+C typed keeps what the program wrote and tmux has not
-# read yet (noflsh).
+# read yet (noflsh). Once done, it waits for a go that never comes again: the
+# pane stays for the test to read, with no process of its own.
 WRAPPER = r"""
 trap : INT QUIT
 stty noflsh
@@ -34,7 +35,7 @@ status=$?
 stty -g > after
 echo $status > status
 printf done
-exec sleep 3600
+read -r _ < go
 """
 
 
