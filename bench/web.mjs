@@ -17,7 +17,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 // One run: the first box on screen; with `sequence`, the stages and ten
 // dismissals after it too.
 async function once(path, sequence, figures) {
-  const session = await open({ path, language: "en-US" });
+  const session = await open({ path, language: "en-US", browser: "chromium" });
   try {
     const { page } = session;
     await page.waitForFunction(() => window.__boxes.length && window.__boxes[0].painted);

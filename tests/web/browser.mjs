@@ -1,5 +1,10 @@
 // merong.html in a real browser: Debian's Chromium (or Firefox ESR), driven
 // by puppeteer-core, with what a user sees read off the page and its pixels.
+// The tests take Chromium's headless shell (Debian's chromium-headless-shell):
+// the same engine, built from the same source, without the browser's windows
+// and what drives them, as test runners take it; it costs the processor a
+// third of what the browser does (16 CPU-s for the suite, against 44). The
+// benchmark takes the browser itself ("chromium"), as users run it.
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { inflateSync } from "node:zlib";
@@ -107,8 +112,9 @@ function launch(browser) {
       ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
           args: ["--remote-allow-system-access"],
           extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "dom.ipc.processPrelaunch.enabled": false } }
-      : { executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
-          args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
+      : { ...(browser === "chromium" ? { executablePath: "/usr/bin/chromium", headless: true }
+        : { executablePath: "/usr/bin/chromium-headless-shell", headless: "shell" }),
+      args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
   return browsers.get(browser);
 }
 
@@ -131,8 +137,9 @@ export async function closeBrowsers() {
   await Promise.all(all.map(async (launched) => (await launched).close()));
 }
 
-// A page in a browser whose language is `language`, in a context of its own
-// (nothing kept from another test's page), showing the page (with `query`)
+// A page in a browser (`browser`: "chrome", Chromium's headless shell;
+// "chromium", the browser; "firefox") whose language is `language`, in a
+// context of its own (nothing kept from another test's page), showing the page (with `query`)
 // from disk or from `url`, 800x500 with a mouse, or as `viewport` says; with
 // JavaScript on, unless said otherwise. Everything that goes wrong in the
 // page is kept in `problems`. `go(query, language)` shows the page again
