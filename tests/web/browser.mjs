@@ -139,11 +139,12 @@ export async function closeBrowsers() {
 
 // A page in a browser (`browser`: "chrome", Chromium's headless shell;
 // "chromium", the browser; "firefox") whose language is `language`, in a
-// context of its own (nothing kept from another test's page), showing the page (with `query`)
-// from disk or from `url`, 800x500 with a mouse, or as `viewport` says; with
-// JavaScript on, unless said otherwise. Everything that goes wrong in the
-// page is kept in `problems`. `go(query, language)` shows the page again
-// with another query, in the same context; in another language, if given.
+// context of its own (nothing kept from another test's page), showing the
+// page (with `query`) from disk or from `url`, 800x500 with a mouse, or as
+// `viewport` says; with JavaScript on, unless said otherwise. Everything
+// that goes wrong in the page is kept in `problems`. `go(query, language)`
+// shows the page again with another query, in the same context; in another
+// language, if given.
 export async function open({ language = LANGUAGE, query = "", browser = "chrome", path = PAGE, url,
   javascript = true, viewport = { width: 800, height: 500 } } = {}) {
   const launched = await launch(browser);
