@@ -11,14 +11,13 @@ import unittest
 
 from harness.boxes import TerminalBoxes
 from harness.matrix import Record
-from harness.program import GREETING_UTF8, shquote
+from harness.program import GREETING_UTF8, pause_env, shquote
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import TAUNT
 from harness.tmux import in_shell
 from harness.wait import wait_for
 
 KOREAN = {"LANG": "ko_KR.UTF-8"}
-PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
 LFLAG = 3
 
 
@@ -64,8 +63,8 @@ def back_with_fg(term):
 def preloaded(folder, command, moments="asks"):
     """`command` with the pause library preloaded into the program, holding
     it at `moments` (tests/harness/pause.cpp), its notes in `folder`."""
-    return (f"LD_PRELOAD={shquote(PAUSE_LIBRARY)} MERONG_PAUSE_AT={moments} "
-            f"MERONG_PAUSE_DIR={shquote(folder)} {command}")
+    return " ".join([*(f"{k}={shquote(v)}" for k, v in pause_env(moments, folder).items()),
+                     command])
 
 
 def replies_read(folder):
