@@ -26,6 +26,12 @@ export const COLOURS = {
 const CHROMIUM = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", "--disable-features=Translate"];
 
+// Chromium's two: its headless shell, for the tests, and the browser.
+const CHROMIUMS = {
+  chrome: { executablePath: "/usr/bin/chromium-headless-shell", headless: "shell" },
+  chromium: { executablePath: "/usr/bin/chromium", headless: true },
+};
+
 // Bounds every wait: nothing here may hang.
 export const TIMEOUT = 20000;
 
@@ -112,9 +118,7 @@ function launch(browser) {
       ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
           args: ["--remote-allow-system-access"],
           extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "dom.ipc.processPrelaunch.enabled": false } }
-      : { ...(browser === "chromium" ? { executablePath: "/usr/bin/chromium", headless: true }
-        : { executablePath: "/usr/bin/chromium-headless-shell", headless: "shell" }),
-      args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
+      : { ...CHROMIUMS[browser], args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
   return browsers.get(browser);
 }
 
