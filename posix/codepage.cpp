@@ -99,6 +99,16 @@ const char *locale_name()
     return "C";
 }
 
+const char *messages_locale()
+{
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char *value = getenv(variable);
+        if (value && *value)
+            return value;
+    }
+    return "C";
+}
+
 std::string charset_for_locale(const char *locale)
 {
     // The C locale's character set is ASCII, which says nothing of the

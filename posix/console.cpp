@@ -1,9 +1,6 @@
-// The console: standard output, its colours and "cls".
-//
-// A Windows console keeps a current attribute that colours what is written
-// after it and fills the screen on "cls". A terminal does the same with its
-// current SGR rendition, so the attribute becomes SGR sequences, and "cls"
-// erases with the rendition in force.
+// The console: standard output, its colours and "cls", which erases with
+// the colours in force (colours.cpp), as a Windows console fills with its
+// current attribute.
 #include "internal.h"
 #include "windows.h"
 
@@ -15,10 +12,9 @@
 #include <string.h>
 #include <unistd.h>
 
-namespace {
+#include <climits>
 
-// The attribute set on the console, or -1 while none is.
-int attribute_in_force = -1;
+namespace {
 
 const HANDLE stdout_handle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(STDOUT_FILENO + 1));
 
@@ -50,32 +46,10 @@ __attribute__((constructor)) void start_up()
 
 } // namespace
 
-std::string attribute_sgr(uint16_t attribute)
-{
-    // Console colour bits are blue 1, green 2, red 4; ANSI's are red 1, green
-    // 2, blue 4. Intensity picks the bright range.
-    auto ansi = [](unsigned c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2); };
-    unsigned fg = attribute & 0xF, bg = (attribute >> 4) & 0xF;
-    std::string sgr = "\x1b[0;";
-    if (attribute & 0x4000)
-        sgr += "7;";
-    if (attribute & 0x8000)
-        sgr += "4;";
-    sgr += std::to_string((fg & 8 ? 90 : 30) + ansi(fg)) + ";";
-    sgr += std::to_string((bg & 8 ? 100 : 40) + ansi(bg)) + "m";
-    return sgr;
-}
-
-std::string console_sgr()
-{
-    return attribute_in_force < 0 ? "\x1b[0m"
-                                  : attribute_sgr(static_cast<uint16_t>(attribute_in_force));
-}
-
 std::string clear_screen(int fd)
 {
-    std::string clear = attribute_in_force < 0 ? "" : console_sgr();
-    if (terminal_caps().back_colour_erase || attribute_in_force < 0) {
+    std::string clear = console_coloured() ? console_sgr() : "";
+    if (terminal_caps().back_colour_erase || !console_coloured()) {
         // Erase the screen and the scrollback in the colours in force.
         clear += "\x1b[2J\x1b[3J";
     } else {
@@ -86,11 +60,6 @@ std::string clear_screen(int fd)
         clear += "\x1b[3J" + paint_cells(0, 0, cols, rows);
     }
     return clear + "\x1b[H";
-}
-
-bool console_coloured()
-{
-    return attribute_in_force >= 0;
 }
 
 bool console_is_terminal()
@@ -105,14 +74,14 @@ extern "C" HANDLE GetStdHandle(DWORD nStdHandle)
 
 extern "C" BOOL SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes)
 {
-    settle_terminal(monotonic_ms());
+    console_turn(monotonic_ms());
     if (hConsoleOutput != stdout_handle || !console_is_terminal())
         return FALSE;
     // What was written before keeps the colours it was written in.
     fflush(stdout);
     if (!write_all(STDOUT_FILENO, attribute_sgr(wAttributes)))
         return FALSE;
-    attribute_in_force = wAttributes;
+    set_console_attribute(wAttributes);
     return TRUE;
 }
 
@@ -124,12 +93,15 @@ extern "C" int __real_system(const char *command);
 extern "C" int __wrap_system(const char *command)
 {
     if (command && strcmp(command, "cls") == 0) {
-        settle_terminal(monotonic_ms());
+        console_turn(monotonic_ms());
         fflush(stdout);
         if (console_is_terminal())
             write_all(STDOUT_FILENO, clear_screen(STDOUT_FILENO));
         return 0;
     }
+    // Another command gets the terminal as it was found, whatever it is
+    // still owed.
+    console_turn(LLONG_MAX);
     return __real_system(command);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

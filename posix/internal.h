@@ -52,19 +52,24 @@ Nearest nearest_terminal();
 // For the terminal the environment names, looked up once.
 const TerminalCaps &terminal_caps();
 
-// console.cpp: standard output as a console
+// colours.cpp: the console's colours, as the terminal shows them
 
 // The SGR sequence that shows a console attribute, e.g. 0x1F -> "\e[0;97;44m".
 std::string attribute_sgr(uint16_t attribute);
+// The attribute in force on the console, from now on.
+void set_console_attribute(uint16_t attribute);
 // The SGR of the attribute in force on the console, or "\e[0m" when the
 // program has set none.
 std::string console_sgr();
+// Whether the program has set the console's colours.
+bool console_coloured();
+
+// console.cpp: standard output as a console
+
 // What empties the screen of the terminal on fd and fills all of it with the
 // colours in force (every cell written, where the terminal would erase in
 // its default colours), cursor home.
 std::string clear_screen(int fd);
-// Whether the program has set the console's colours.
-bool console_coloured();
 // Whether standard output is a terminal that understands colours and clears.
 bool console_is_terminal();
 
@@ -72,6 +77,9 @@ bool console_is_terminal();
 
 // The locale name that decides text handling: LC_ALL, LC_CTYPE, then LANG.
 const char *locale_name();
+// The locale name that decides the language of messages: LC_ALL,
+// LC_MESSAGES, then LANG.
+const char *messages_locale();
 // The character set a terminal in that locale expects, as the C library
 // has it, e.g. "UTF-8" or "EUC-KR"; "" where the locale says nothing of it:
 // the C locale, a locale that cannot be loaded, and a character set that
@@ -90,7 +98,7 @@ std::string utf8_to_charset(const std::string &charset, std::string_view text);
 // "½" is " 1/2 " in ISO-8859-15), in UTF-8 again.
 std::string as_received(const std::string &charset, std::string_view text);
 
-// timing.cpp
+// clock.cpp
 
 // Milliseconds on a clock that does not jump. Async-signal-safe.
 long long monotonic_ms();
@@ -105,9 +113,11 @@ int time_left(long long deadline);
 int desktop_message_box(const std::string &caption, const std::string &text);
 // tty/box.cpp: a box drawn on the controlling terminal.
 int tty_message_box(const std::string &caption, const std::string &text);
-// tty/hold.cpp: after a box, the terminal kept from echoing the replies it
-// still owes; reads them, until `until` at most, and gives the terminal its
-// modes back once none is owed. Called wherever the program goes on.
-void settle_terminal(long long until);
+
+// tty/keeper.cpp: the program goes back to its console (to colour it, clear
+// it, run a command, sleep): the terminal, where the keeper holds it, is
+// given back as it was found once it owes the box's questions nothing, its
+// replies read meanwhile until `until` (on monotonic_ms()'s clock) at most.
+void console_turn(long long until);
 
 #endif

@@ -4,41 +4,24 @@
 // The box takes the terminal's alternate screen where it has one, so that
 // the console underneath comes back untouched, or else draws itself over the
 // console in a rectangle of its own; it reads keys and mouse clicks until it
-// is dismissed, and gives the terminal back as it found it, also when a
-// signal ends or stops the process meanwhile (hold.cpp).
-#include "box.h"
+// is dismissed, and the keeper gives the terminal back as it found it, also
+// when a signal ends or stops the process meanwhile (keeper.cpp).
+#include "codepage_table.h"
 #include "internal.h"
+#include "label_table.h"
+#include "tty.h"
 #include "windows.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <iterator>
 
 namespace {
 
 // How long a lone Esc waits for what may follow it, before it counts as
 // the key: the rest of a sequence comes at once.
 const int escape_wait_ms = 30;
-
-// The controlling terminal, on a descriptor clear of the standard ones
-// (whatever is open), and its modes as found; -1 where there is none.
-int open_terminal(termios &found)
-{
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && fd <= 2) {
-        int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        close(fd);
-        fd = high;
-    }
-    if (fd >= 0 && tcgetattr(fd, &found) != 0) {
-        close(fd);
-        fd = -1;
-    }
-    return fd;
-}
 
 // The box as the terminal can show it: on a screen of its own, or over the
 // console in its own rectangle, or as a line on a terminal that can do no
@@ -50,9 +33,9 @@ class BoxDrawing {
     // thought, or the process was continued).
     enum class Why { taken, resized, again };
 
-    BoxDrawing(std::string caption, std::string text, Measurement &measured)
-        : caption_(std::move(caption)), text_(std::move(text)), measured_(measured),
-          dumb_(terminal_is_dumb()), caps_(terminal_caps()),
+    BoxDrawing(std::string caption, std::string text, std::string ok, Measurement &measured)
+        : caption_(std::move(caption)), text_(std::move(text)), ok_(std::move(ok)),
+          measured_(measured), dumb_(terminal_is_dumb()), caps_(terminal_caps()),
           alternate_(!caps_.enter_alternate.empty()),
           // Around the box, the console's colours, as if it stood over it:
           // those the program set, or else, over the console, those the
@@ -90,9 +73,10 @@ class BoxDrawing {
     void draw(int fd, Why why)
     {
         if (dumb_) {
-            if (why == Why::taken)
-                write_all(fd, utf8_to_charset(measured_.locales_rules().charset,
-                                              line_box(caption_, text_)));
+            if (why == Why::taken) {
+                const std::string &charset = measured_.locales_rules().charset;
+                write_all(fd, utf8_to_charset(charset, line_box(caption_, text_, label(charset))));
+            }
             return;
         }
         if (why == Why::taken)
@@ -121,20 +105,24 @@ class BoxDrawing {
         }
         const std::string caption = as_received(rules_.charset, caption_);
         box_ = layout_box(caption, as_received(rules_.charset, text_), cols, rows,
-                          rules_.ambiguous_wide);
+                          rules_.ambiguous_wide, label(rules_.charset));
         drawn_ = true;
         if (!alternate_)
-            TerminalHold::set_leave(leave());
+            BoxHold::set_leave(leave());
         // The questions to the terminal still to be asked, where the box is
-        // then drawn over them.
-        std::string question =
-            measured_.question(box_.top, box_.left, std::min(box_.width, cols - box_.left));
+        // then drawn over them: on its second row where its first is the
+        // screen's (a key can look like an answer from there).
+        int asked_on = box_.top > 0 ? box_.top : box_.top + 1;
+        Questions asked;
+        if (asked_on < std::min(rows, box_.top + box_.height))
+            asked = measured_.question(asked_on, box_.left, std::min(box_.width, cols - box_.left));
         const std::string &charset = rules_.charset;
-        write_all(fd, utf8_to_charset(charset, under) + question +
+        write_all(fd, utf8_to_charset(charset, under) + asked.bytes +
                           utf8_to_charset(charset, render_box(box_, caption, rules_.line_drawing,
-                                                              caps_.colours >= 8)));
-        if (!question.empty())
-            questions_sent();
+                                                              caps_.colours >= 8)) +
+                          park_cursor());
+        if (asked.count > 0)
+            owe(asked_on, asked.tags, asked.count);
     }
 
     // Draws the box again where the terminal has said otherwise than was
@@ -163,9 +151,27 @@ class BoxDrawing {
     const BoxLayout &layout() const { return box_; }
 
   private:
+    // The OK button's label in the messages' language, where the terminal's
+    // character set has it; "OK" where it does not.
+    std::string label(const std::string &charset) const
+    {
+        return as_received(charset, ok_) == ok_ ? ok_ : "OK";
+    }
+
+    // Where the cursor waits: where the terminal hides it, at the top left
+    // corner, where a resize keeps the console's lines (xterm drops the
+    // lines above a cursor low on the alternate screen as it shrinks);
+    // where it cannot, on the OK button, as a focused button shows it.
+    std::string park_cursor() const
+    {
+        if (caps_.hide_cursor.empty() && box_.ok_row >= 0)
+            return cursor_to(box_.ok_row, box_.ok_left + 2);
+        return cursor_to(0, 0);
+    }
+
     static constexpr const char *mouse_on = "\x1b[?1000h\x1b[?1006h";
     static constexpr const char *mouse_off = "\x1b[?1006l\x1b[?1000l";
-    const std::string caption_, text_;
+    const std::string caption_, text_, ok_;
     Measurement &measured_;
     const bool dumb_;
     const TerminalCaps &caps_;
@@ -188,104 +194,94 @@ int sooner(int timeout, long long deadline)
 
 int tty_message_box(const std::string &caption_text, const std::string &text)
 {
-    // What the terminal still owes an earlier box comes in before this one
-    // takes it (a second at most).
-    settle_terminal(LLONG_MAX);
     const std::string caption = caption_line(caption_text);
-    termios found;
-    int fd = open_terminal(found);
-    if (fd < 0)
-        return 0;
     Measurement &measured = measurement();
-    BoxDrawing drawing(caption, text, measured);
-    TerminalHold hold(fd, found, drawing.enter(), drawing.leave());
+    // The OK button as Windows in the messages' language labels it.
+    const char *ok = labels_for_language(parse_locale_name(messages_locale())).ok;
+    BoxDrawing drawing(caption, text, ok, measured);
+    BoxHold hold(drawing.enter(), drawing.leave());
+    if (!hold.ok())
+        return 0;
+    const int fd = hold.fd();
 
+    // What the terminal has answered, wherever it was read.
+    auto take_in_answers = [&] {
+        Answer answers[8];
+        AllBlocked all;
+        int n = take_answers(answers, static_cast<int>(std::size(answers)));
+        for (int i = 0; i < n; i++)
+            measured.answer(answers[i].tag, answers[i].column);
+    };
     // Read until dismissed, drawing the box anew after a stop or a resize,
     // and where the terminal answers otherwise than was thought. Once
     // dismissed, the box goes at once: what the terminal still owes is read
-    // after it (settle_terminal()).
-    std::string pending;
-    BoxReading reading;
+    // after it, and whatever was typed after the dismissal is left where
+    // it is, for the next box.
+    BoxTarget pressed = BoxTarget::none;
     bool dismissed = false;
     long long escape_since = -1; // when a lone Esc came, while it waits
-    // What the terminal sent, read in order.
-    auto take_in = [&](std::string_view in) {
-        pending.append(in);
-        for (;;) {
-            size_t used;
-            BoxInput input = box_input(pending, drawing.layout(), &used, &reading);
-            if (input == BoxInput::incomplete)
-                break;
-            pending.erase(0, used);
-            if (input == BoxInput::report)
-                measured.answer(reading.reported_column);
-            else if (input == BoxInput::attributes)
-                reply_read(Reply::attributes);
-            else if (input == BoxInput::dismiss)
-                dismissed = true;
-        }
-    };
-    // Once nothing more is owed, what was not answered stays so.
-    auto settle_measurement = [&] {
-        if (measured.awaiting() && !replies_owed())
-            measured.give_up();
-    };
-    for (bool first = true;; first = false) {
-        if (dismissed) {
-            keep_partial_reply(pending);
-            return IDOK;
-        }
-        TerminalHold::Due due = hold.due(first);
-        if (due == TerminalHold::Due::impossible)
+    for (bool first = true; !dismissed; first = false) {
+        BoxHold::Due due = hold.due(first);
+        if (due == BoxHold::Due::impossible)
             return 0;
-        if (due == TerminalHold::Due::taken) {
-            // Replies read while the box was away, or after an earlier box.
-            for (int column : take_heard_replies())
-                measured.answer(column);
-            settle_measurement();
+        if (due == BoxHold::Due::taken) {
+            take_in_answers(); // read while the box was away, or after an earlier box
             drawing.draw(fd, BoxDrawing::Why::taken);
-            reading.pressed = BoxTarget::none;
-        } else if (due == TerminalHold::Due::continued) {
+            pressed = BoxTarget::none;
+        } else if (due == BoxHold::Due::continued) {
             drawing.draw_again(fd);
-            reading.pressed = BoxTarget::none;
-        } else if (due == TerminalHold::Due::resized && drawing.follows_size()) {
+            pressed = BoxTarget::none;
+        } else if (due == BoxHold::Due::resized && drawing.follows_size()) {
             drawing.draw(fd, BoxDrawing::Why::resized);
-            reading.pressed = BoxTarget::none;
+            pressed = BoxTarget::none;
         }
 
-        // A lone Esc may be the start of a reply while replies are owed:
-        // its rest can come later than a key's would.
-        int timeout = -1;
-        if (escape_since >= 0)
-            timeout = sooner(timeout,
-                             replies_owed() ? replies_owed_until() : escape_since + escape_wait_ms);
-        if (measured.awaiting())
-            timeout = sooner(timeout, replies_owed_until());
-        int ready = hold.wait(timeout);
-        if (ready < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (ready < 0)
-            return 0;
-        if (ready > 0) {
-            char buffer[256];
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        if (!token_ready()) {
+            // A lone Esc may be the start of a reply while replies are owed:
+            // its rest can come later than a key's would.
+            int timeout = -1;
+            if (escape_since >= 0)
+                timeout = sooner(timeout, replies_owed() ? replies_owed_until()
+                                                         : escape_since + escape_wait_ms);
+            if (measured.awaiting())
+                timeout = sooner(timeout, replies_owed_until());
+            int ready = hold.wait(timeout);
+            if (ready < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (n <= 0)
-                return 0; // the terminal is gone
-            take_in(std::string_view(buffer, static_cast<size_t>(n)));
-            if (pending != "\x1b")
-                escape_since = -1;
-            else if (escape_since < 0)
-                escape_since = monotonic_ms();
-        } else if (escape_since >= 0 && !replies_owed() &&
-                   monotonic_ms() >= escape_since + escape_wait_ms) {
-            pending.clear(); // a lone Esc: the key
-            escape_since = -1;
-            dismissed = true;
+            if (ready < 0)
+                return 0;
+            if (ready == 0) {
+                Token key;
+                if (escape_since >= 0 && !replies_owed() &&
+                    monotonic_ms() >= escape_since + escape_wait_ms) {
+                    AllBlocked all;
+                    if (end_sequence(&key)) // a lone Esc: the key
+                        dismissed = dismisses(key, drawing.layout(), &pressed);
+                    escape_since = -1;
+                }
+                take_in_answers();
+                if (!dismissed && !measured.awaiting())
+                    drawing.follow_measurement(fd);
+                continue;
+            }
         }
-        settle_measurement();
+        Token token;
+        ReadStatus status;
+        {
+            AllBlocked all;
+            status = read_token(fd, &token);
+        }
+        if (status == ReadStatus::gone)
+            return 0; // the terminal is gone
+        if (status == ReadStatus::token)
+            dismissed = dismisses(token, drawing.layout(), &pressed);
+        if (!lone_escape())
+            escape_since = -1;
+        else if (escape_since < 0)
+            escape_since = monotonic_ms();
+        take_in_answers();
         if (!dismissed && !measured.awaiting())
             drawing.follow_measurement(fd);
     }
+    return IDOK;
 }

@@ -1,6 +1,6 @@
 // Where the box and its parts go on the terminal, and its text broken into
 // lines that fit.
-#include "box.h"
+#include "tty.h"
 
 #include <algorithm>
 

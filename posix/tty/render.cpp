@@ -1,8 +1,8 @@
 // The box as the escape sequences that draw it on the terminal: its rows,
 // in line-drawing characters or ASCII, in colours or in reverse video; and
 // what is under it.
-#include "box.h"
 #include "internal.h"
+#include "tty.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // How many columns text takes on a terminal.
-#include "box.h"
+#include "tty.h"
 
 #include <algorithm>
 #include <iterator>

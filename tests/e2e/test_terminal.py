@@ -14,7 +14,7 @@ from harness.bare_pty import PtyRun
 from harness.boxes import TerminalBoxes
 from harness.matrix import Record
 from harness.parallel import each
-from harness.program import GREETING_UTF8, MERONG, HeldSleeps, pause_env
+from harness.program import GREETING_UTF8, MERONG, HeldSleeps, button, pause_env
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import BLUE, DARK_YELLOW, TAUNT, run_sequence, taunt_on_console
 from harness.tmux import Tmux
@@ -52,7 +52,7 @@ class Sequence(unittest.TestCase):
             boxes.dismiss("Enter")
             boxes.wait(2, "merong")
             screen = boxes.screen
-            row, col = screen.find("[ OK ]")
+            row, col = screen.find(button(KOREAN))
             self.assertEqual({bg for _, bg in screen.colours(row, 0, 10)}, {DARK_YELLOW})
 
     def test_keys_typed_before_a_box_do_not_dismiss_it(self):
@@ -85,12 +85,40 @@ class Sequence(unittest.TestCase):
         with HeldSleeps() as sleeps, Tmux(env=dict(KOREAN, **sleeps.env), cols=80, rows=24) as term:
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
-            self.assertEqual(boxes.screen.find("[ OK ]"), (13, 37))
+            self.assertEqual(boxes.screen.find(button(KOREAN)), (13, 36))
             term.tmux("resize-window", "-x", "40", "-y", "10")
             term.cols, term.rows = 40, 10
-            wait_for("the box centred anew", lambda: term.screen().find("[ OK ]") == (6, 17))
+            wait_for("the box centred anew", lambda: term.screen().find(button(KOREAN)) == (6, 16))
             boxes.dismiss("Enter")
             wait_for("stage 1", lambda: taunt_on_console(term, "prompt> ", BLUE))
+
+
+class Labels(unittest.TestCase):
+    def test_the_ok_button_in_the_messages_language(self):
+        # As Windows in that language labels it: the messages' locale
+        # (LC_ALL, then LC_MESSAGES, then LANG) decides, and where the
+        # terminal is not yet known to read UTF-8, "OK" stands in until it is.
+        def labelled(case):
+            env = dict(BARE_ENV, **case["env"])
+            self.assertEqual(button(env), case["label"])
+            run = PtyRun([os.path.abspath(MERONG)], env, answers=True)
+
+            def shown():
+                run.pump(0.05)
+                return case["label"].encode() in run.output()
+
+            try:
+                wait_for(case["label"], shown)
+            finally:
+                run.end()
+
+        each(self, [{"env": {"LANG": "ko_KR.UTF-8"}, "label": "[ 확인 ]"},
+                    {"env": {"LANG": "es_ES.UTF-8"}, "label": "[ Aceptar ]"},
+                    {"env": {"LANG": "C"}, "label": "[ OK ]"},
+                    {"env": {"LANG": "ko_KR.UTF-8", "LC_MESSAGES": "C"}, "label": "[ OK ]"},
+                    {"env": {"LANG": "C", "LC_MESSAGES": "ko_KR.UTF-8"}, "label": "[ 확인 ]"},
+                    {"env": {"LC_MESSAGES": "C", "LC_ALL": "es_ES.UTF-8"}, "label": "[ Aceptar ]"}],
+             labelled)
 
 
 class Ending(unittest.TestCase):
@@ -244,9 +272,9 @@ class Surroundings(unittest.TestCase):
         case = {"case": "TERM=dumb"}
         record = Record("surroundings", "dumb", [case])
         with Tmux(env=dict(KOREAN, TERM="dumb")) as term:
-            shown = lambda: term.output().count(b"[ OK ]")  # noqa: E731
+            shown = lambda: term.output().count(button(KOREAN).encode())  # noqa: E731
             wait_for("the greeting", lambda: shown() == 1)
-            self.assertIn("Hello: 당신은...  [ OK ]", term.screen().all_text())
+            self.assertIn(f"Hello: 당신은...  {button(KOREAN)}", term.screen().all_text())
             for count, key in [(2, "Enter"), (3, "Escape")]:
                 term.send(key)
                 wait_for(f"box {count}", lambda: shown() == count, timeout=12)

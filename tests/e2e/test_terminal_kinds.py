@@ -13,7 +13,7 @@ import unittest
 from harness.boxes import TerminalBoxes
 from harness.matrix import Record
 from harness.parallel import each
-from harness.program import GREETING_UTF8, make_locale, shquote
+from harness.program import GREETING_UTF8, button, make_locale, shquote
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import BLUE, BRIGHT_WHITE, DARK_YELLOW, GREEN, TAUNT
 from harness.tmux import Screen as Cells
@@ -44,9 +44,15 @@ class NoAlternateScreen(unittest.TestCase):
         def on(case):
             with Tmux(BEFORE + '"$MERONG"', env=dict(KOREAN, TERM=case["TERM"])) as term:
                 boxes = TerminalBoxes(term)
-                wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+                wait_for("the greeting", lambda: button(KOREAN) in term.screen().all_text())
                 screen = term.screen()
                 self.assertFalse(term.modes()["alternate"])
+                # The cursor where it does no harm: hidden at the top left
+                # corner, or, where the terminal cannot hide it, on the OK
+                # button, as a focused button shows it.
+                row, col = screen.find(button(KOREAN))
+                parked = (col + 2, row) if case["TERM"] == "vt100" else (0, 0)
+                wait_for("the cursor parked", lambda: term.cursor() == parked)
                 self.assertEqual(screen.text(0).rstrip(), "prompt> what was there")
                 self.assertEqual(screen.text(1).rstrip(), "before it")
                 self.assertIn(GREETING_UTF8["ko"], screen.all_text())
@@ -68,11 +74,11 @@ class NoAlternateScreen(unittest.TestCase):
                 # Ended during a box: no box left behind, the shell's word
                 # where the cursor was.
                 wait_for("the merong box", lambda: "merong" in term.screen().all_text()
-                         and "[ OK ]" in term.screen().all_text(), timeout=10)
+                         and button(KOREAN) in term.screen().all_text(), timeout=10)
                 term.send("C-c")
                 self.assertEqual(term.wait_exit(), 128 + signal.SIGINT)
                 wait_for("the shell's word", lambda: "done" in term.screen().all_text())
-                self.assertNotIn("[ OK ]", term.screen().all_text())
+                self.assertNotIn(button(KOREAN), term.screen().all_text())
                 self.assertEqual(term.file("after"), term.stty_before)
                 return ("box over the console in its own rectangle, blanked when it goes; "
                         "taunt where the cursor was; Ctrl+C leaves no box"
@@ -96,7 +102,7 @@ class NoAlternateScreen(unittest.TestCase):
                     term.tmux("resize-window", "-x", str(cols), "-y", str(rows))
                     term.cols, term.rows = cols, rows
                     wait_for(f"one box at {cols}x{rows}", lambda: one_box(term.screen())
-                             and term.screen().find("[ OK ]")[1] == (cols - 6) // 2,
+                             and term.screen().find(button(KOREAN))[1] == (cols - 8) // 2,
                              seen=lambda: term.screen().all_text())
                 if case["end"] == "Enter":
                     term.send("Enter")
@@ -119,10 +125,10 @@ class NoAlternateScreen(unittest.TestCase):
         # is, and the cursor kept when it came is the one it goes back to.
         with Tmux(BEFORE + '"$MERONG"', env=dict(KOREAN, TERM="vt100")) as term:
             boxes = TerminalBoxes(term)
-            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
-            drawn = wait_for("the greeting written", lambda: term.output().count(b"[ OK ]"))
+            wait_for("the greeting", lambda: button(KOREAN) in term.screen().all_text())
+            drawn = wait_for("the greeting written", lambda: term.output().count(button(KOREAN).encode()))
             os.kill(term.pid, signal.SIGCONT)
-            wait_for("the box drawn again", lambda: term.output().count(b"[ OK ]") > drawn)
+            wait_for("the box drawn again", lambda: term.output().count(button(KOREAN).encode()) > drawn)
             boxes.dismiss("Enter")
             wait_for("stage 1", lambda: TAUNT in term.screen().all_text())
             self.assertEqual(term.screen().text(2).rstrip(), TAUNT, term.screen().all_text())
@@ -132,7 +138,7 @@ class NoAlternateScreen(unittest.TestCase):
         # yellow): the box's rectangle is given back in those colours.
         coloured = r"printf '\033[0;97;43m'; clear; " + BEFORE
         with Tmux(coloured + '"$MERONG"', env=dict(KOREAN, TERM="linux")) as term:
-            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            wait_for("the greeting", lambda: button(KOREAN) in term.screen().all_text())
             top, bottom = box_rows(term.screen())
             left = term.screen().find("[X]")[1] - 30  # well left of the box
             TerminalBoxes(term).dismiss("Enter")
@@ -151,14 +157,14 @@ RESIZED = "tmux with TERM=vt100, resized four times under a box"
 def pieces(screen):
     """What on the screen looks like part of a box."""
     text = screen.all_text()
-    found = [p for p in ("[ OK ]", "[X]", "Hello", "┌", "┐", "└", "┘", "─", "│") if p in text]
+    found = [p for p in (button(KOREAN), "[X]", "Hello", "┌", "┐", "└", "┘", "─", "│") if p in text]
     return " ".join(found)
 
 
 def one_box(screen):
     """Whether the screen shows one whole box, and nothing of another."""
     text = screen.all_text()
-    if any(text.count(p) != 1 for p in ("[ OK ]", "[X]", "Hello")) or not box_rows(screen):
+    if any(text.count(p) != 1 for p in (button(KOREAN), "[X]", "Hello")) or not box_rows(screen):
         return False
     top, bottom = box_rows(screen)
     outside = "\n".join(screen.text(r) for r in range(len(screen.rows)) if not top <= r <= bottom)
@@ -197,7 +203,7 @@ class Screen(unittest.TestCase):
         case = {"terminal": "GNU screen, Debian's configuration"}
         record = Record("terminals", "screen", [case])
         with self.screen("en_US.UTF-8") as term:
-            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            wait_for("the greeting", lambda: button() in term.screen().all_text())
             self.assertIn("what was there", term.screen().all_text())
             # One Esc dismisses the box: no mouse is reported in screen,
             # which would hold a lone Esc back until the next key.
@@ -209,7 +215,7 @@ class Screen(unittest.TestCase):
                          lambda: self.flooded(term, colour, range(1, term.rows)), timeout=10)
             # The last, under the "merong" box, drawn over it.
             wait_for("the merong box", lambda: "merong" in term.screen().all_text()
-                     and "[ OK ]" in term.screen().all_text(), timeout=10)
+                     and button() in term.screen().all_text(), timeout=10)
             top, bottom = box_rows(term.screen())
             outside = [r for r in range(term.rows) if not top <= r <= bottom]
             self.assertTrue(self.flooded(term, DARK_YELLOW, outside))
@@ -227,7 +233,7 @@ class Screen(unittest.TestCase):
         case = {"terminal": "GNU screen, Korean locale (wide line-drawing characters)"}
         record = Record("terminals", "screen-korean", [case])
         with self.screen("ko_KR.UTF-8") as term:
-            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            wait_for("the greeting", lambda: button(KOREAN) in term.screen().all_text())
             screen = term.screen()
             top, bottom = box_rows(screen)
             # Every row of the box ends in the same column.
@@ -254,7 +260,7 @@ class Screen(unittest.TestCase):
         # (The program is a child of tmux's server, not of the pane's shell.)
         with self.screen("en_US.UTF-8", command, {"INNER": inner}, started=False) as term:
             wait_for("the greeting on tmux's alternate screen",
-                     lambda: "[ OK ]" in term.screen().all_text() and alternate())
+                     lambda: button() in term.screen().all_text() and alternate())
             self.assertNotIn("what was there", term.screen().all_text())
             # One Esc dismisses: screen, on the way, would hold a lone Esc
             # back while the mouse is reported.
@@ -301,7 +307,7 @@ class Mosh(unittest.TestCase):
             wait_for("the server's shell", lambda: os.path.exists(pids)
                      and len(open(pids).read().split()) == 2)
             self.addCleanup(end_server)
-            wait_for("the greeting", lambda: "[ OK ]" in term.screen().all_text())
+            wait_for("the greeting", lambda: button() in term.screen().all_text())
             self.assertIn("what was there", term.screen().all_text())
             term.send("Enter")
             wait_for("stage 1", lambda: TAUNT in term.screen().all_text(),

@@ -1,7 +1,8 @@
 """The terminal's replies to the box's questions, on a terminal that answers
 late, as one across a slow link does: whatever ends or stops the box, and
-whenever the replies come within a second, none is echoed and none is left
-for the shell; and a reply is never taken for a key."""
+whenever the replies come within their time, none is echoed and none is
+left for the shell; a reply is never taken for a key, nor a key for a
+reply; and nothing typed meanwhile is lost."""
 
 import os
 import shutil
@@ -10,10 +11,10 @@ import tempfile
 import time
 import unittest
 
-from harness.answering import AnsweringTerminal
+from harness.answering import XTERM_ATTRIBUTES, AnsweringTerminal
 from harness.matrix import Record
 from harness.parallel import each
-from harness.program import MERONG, pause_env
+from harness.program import GREETING_UTF8, MERONG, button, pause_env
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import TAUNT
 
@@ -21,7 +22,8 @@ ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8",
        # A sanitized build's options: where its reports go.
        **{k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}}
 PAUSE_LIBRARY = os.environ.get("MERONG_PAUSE_LIBRARY", "")
-DELAYS = (0.05, 0.3, 0.6, 0.9)
+DELAYS = (0.05, 0.3, 0.6, 0.9, 1.0, 1.2)
+WAITED = 1.5  # how long the program waits for replies, from its question
 ATTEMPTS = 8  # runs of a case, until one where this side answered in time
 # How each ends or stops the first box, early in its life.
 ENDS = {
@@ -33,19 +35,38 @@ ENDS = {
 
 
 def drawn(term):
-    return b"[ OK ]" in term.output()
+    return button().encode() in term.output()
+
+
+def ended_by(term, number):
+    kind, status = term.job()
+    return kind == "ended" and os.WIFSIGNALED(status) and os.WTERMSIG(status) == number
+
+
+def tried(test, once):
+    """The first of up to ATTEMPTS runs where this side answered in time to
+    say anything (once() returns None where it did not)."""
+    # This side is late now and then on a busy machine (a tenth of a second
+    # and more, one run in six at 0.9 s beside eight other tests), whatever
+    # its priority: tried again.
+    for _ in range(ATTEMPTS):
+        seen = once()
+        if seen is not None:
+            return seen
+    test.fail(f"this side could not answer in time, {ATTEMPTS} times")
+
+
+def paused_at(test, moment):
+    """A folder of the pause library's, removed after the test, and the
+    environment that holds the program at the moment."""
+    if not PAUSE_LIBRARY:
+        test.skipTest("MERONG_PAUSE_LIBRARY not set")
+    folder = tempfile.mkdtemp(prefix="merong-pause-")
+    test.addCleanup(shutil.rmtree, folder)
+    return folder, dict(ENV, **pause_env(moment, folder))
 
 
 class LateReplies(unittest.TestCase):
-    def paused_at(self, moment):
-        """A folder of the pause library's, removed after the test, and the
-        environment that holds the program at the moment."""
-        if not PAUSE_LIBRARY:
-            self.skipTest("MERONG_PAUSE_LIBRARY not set")
-        folder = tempfile.mkdtemp(prefix="merong-pause-")
-        self.addCleanup(shutil.rmtree, folder)
-        return folder, dict(ENV, **pause_env(moment, folder))
-
     def nothing_for_the_shell(self, term):
         """Nothing of the replies echoed, nor left for the next program."""
         self.assertEqual(term.left(), b"")
@@ -54,13 +75,13 @@ class LateReplies(unittest.TestCase):
     def test_no_reply_reaches_the_shell_whatever_ends_the_box(self):
         cases = [{"delay": d, "end": e} for e in ENDS for d in DELAYS]
         record = Record("terminals", "late-replies",
-                        [{"terminal": "a terminal answering 0.05 to 0.9 s late"}])
+                        [{"terminal": "a terminal answering 0.05 to 1.2 s late"}])
 
         def once(case):
             """What was left and echoed, or None where this side did not
             answer in time to say."""
             # Each reply timed from when the program asked, as it times it.
-            folder, env = self.paused_at("asks")
+            folder, env = paused_at(self, "asks")
             with AnsweringTerminal([MERONG], env, case["delay"], asked=folder) as term:
                 term.wait("the greeting", lambda: drawn(term))
                 term.pump(0.05)
@@ -74,25 +95,15 @@ class LateReplies(unittest.TestCase):
                 kind, how = term.job()
                 self.assertEqual(kind, "stopped" if case["end"] == "Ctrl+Z" else "ended")
                 left, echoed = term.left(), term.echoed()
-                # Each reply within the second it is waited for, from when
-                # the program began to ask (0.9 s late leaves 0.1 s): else a
-                # busy machine held this side, or may have held the reply
-                # on its way, and the run says nothing.
-                return (left, echoed) if term.in_time() else None
+                # Each reply within the time it is waited for, from when the
+                # program began to ask (1.2 s late leaves 0.3 s): else a busy
+                # machine held this side, or may have held the reply on its
+                # way, and the run says nothing.
+                return (left, echoed) if term.in_time(WAITED) else None
 
-        def on(case):
-            # This side is late now and then on a busy machine (a tenth of
-            # a second and more, one run in six at 0.9 s beside eight
-            # other tests), whatever its priority: tried again.
-            for _ in range(ATTEMPTS):
-                seen = once(case)
-                if seen is not None:
-                    self.assertEqual(seen, (b"", []))
-                    return
-            self.fail(f"this side could not answer within the second, {ATTEMPTS} times")
-
-        each(self, cases, on, workers=1)
-        record.held({"terminal": "a terminal answering 0.05 to 0.9 s late"},
+        each(self, cases, lambda case: self.assertEqual(tried(self, lambda: once(case)),
+                                                        (b"", [])), workers=1)
+        record.held({"terminal": "a terminal answering 0.05 to 1.2 s late"},
                     "Enter, Ctrl+C, Ctrl+Z, SIGTERM early in the first box: "
                     "no reply echoed nor left for the shell")
 
@@ -100,7 +111,7 @@ class LateReplies(unittest.TestCase):
         # Held still before the write that draws the frame (and asks), then
         # Ctrl+Z: the stop is taken once the box waits, and the replies,
         # 0.3 s late, before the terminal goes back to the shell.
-        folder, env = self.paused_at("frame")
+        folder, env = paused_at(self, "frame")
         with AnsweringTerminal([MERONG], env, 0.3) as term:
             term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
             term.send(b"\x1a")
@@ -110,17 +121,17 @@ class LateReplies(unittest.TestCase):
 
     def test_replies_come_in_time_are_read_however_late_they_are_looked_at(self):
         # Ended early in the first box, the program is held still as it
-        # reads the first byte of the replies (0.3 s late), until its second
+        # reads the first byte of the replies (0.3 s late), until its time
         # of waiting for them has passed, as a busy machine may hold it:
         # what came in time is read all the same.
-        folder, env = self.paused_at("reply-read")
+        folder, env = paused_at(self, "reply-read")
         with AnsweringTerminal([MERONG], env, 0.3) as term:
             term.wait("the greeting", lambda: drawn(term))
             os.kill(term.pid, signal.SIGTERM)
             term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
             term.wait("every reply", term.answered)
             asked = term.questions[-1]
-            term.wait("the second's end", lambda: time.monotonic() > asked + 1.3)
+            term.wait("the wait's end", lambda: time.monotonic() > asked + WAITED + 0.3)
             open(f"{folder}/go", "w").close()
             self.assertEqual(term.job()[0], "ended")
             self.nothing_for_the_shell(term)
@@ -135,6 +146,81 @@ class LateReplies(unittest.TestCase):
             self.assertNotIn(TAUNT.encode(), term.output())
             term.send(b"\r")
             term.wait("stage 1", lambda: TAUNT.encode() in term.output())
+
+
+class KeysAmongReplies(unittest.TestCase):
+    """Keys and replies come in one stream, read in one place: the replies
+    are known whoever reads them, and nothing is read past them; a key read
+    with them is not lost, and a key is never taken for an answer."""
+
+    def test_keys_typed_after_ctrl_c_reach_the_shell(self):
+        # Replies 0.6 s late; "ls" and Enter typed 50 ms after Ctrl+C, and
+        # read with the replies that are waited for: given back to the
+        # terminal's input, for the shell.
+        def once():
+            folder, env = paused_at(self, "asks")
+            with AnsweringTerminal([MERONG], env, 0.6, asked=folder) as term:
+                term.wait("the greeting", lambda: drawn(term))
+                term.send(b"\x03")
+                term.pump(0.05)
+                term.send(b"ls\r")
+                self.assertTrue(ended_by(term, signal.SIGINT))
+                seen = term.left(), term.echoed(), term.typed_ahead_allowed()
+                return seen if term.in_time(WAITED) else None
+
+        left, echoed, allowed = tried(self, once)
+        self.assertEqual(echoed, [])
+        # Where the system lets no program give keys back, they are lost, as
+        # they would be to a Ctrl+C that flushes.
+        self.assertEqual(left, b"ls\n" if allowed else b"")
+
+    def test_xterms_long_reply_is_known_in_the_handlers(self):
+        # xterm's own device attributes reply (35 bytes), 0.3 s late, then
+        # "ls" and Enter: once the reply is read, whatever ends or stops the
+        # box reads nothing more, and the keys are where they were typed.
+        def once(end):
+            folder, env = paused_at(self, "asks")
+            with AnsweringTerminal([MERONG], env, 0.3, asked=folder, attributes=XTERM_ATTRIBUTES,
+                                   after_reply=b"ls\r") as term:
+                term.wait("the greeting", lambda: drawn(term))
+                ENDS[end](term)
+                self.assertEqual(term.job()[0], "stopped" if end == "Ctrl+Z" else "ended")
+                seen = term.left(), term.echoed()
+                return seen if term.in_time(WAITED) else None
+
+        each(self, [{"end": e} for e in ("Ctrl+C", "Ctrl+Z", "SIGTERM")],
+             lambda case: self.assertEqual(tried(self, lambda: once(case["end"])), (b"ls\n", [])),
+             workers=1)
+
+    def test_ctrl_c_between_the_pieces_of_a_reply(self):
+        # The device attributes reply's first four bytes read by the box,
+        # then Ctrl+C, then the rest of it and "ls" Enter: the handler goes
+        # on with the reply the box began, and reads nothing past it.
+        with AnsweringTerminal([MERONG], ENV, 0.05, hold_at=4, after_reply=b"ls\r") as term:
+            term.wait("the greeting", lambda: drawn(term))
+            term.wait("the reply's first bytes read",
+                      lambda: term.held_back and term.unread() == 0)
+            term.send(b"\x03")
+            term.send_rest()
+            self.assertTrue(ended_by(term, signal.SIGINT))
+            self.assertEqual(term.left(), b"ls\n")
+            self.assertEqual(term.echoed(), [])
+
+    def test_a_key_like_a_cursor_report_is_no_answer(self):
+        # Alt+F3 ("\e[1;3R") before the reply, on a terminal 20 columns wide,
+        # where the box's left edge is the screen's: its column would say the
+        # terminal reads a byte a character. The box stays in UTF-8, as the
+        # terminal answers.
+        with AnsweringTerminal([MERONG], ENV, 0.3, cols=20) as term:
+            term.wait("the greeting", lambda: drawn(term))
+            term.send(b"\x1b[1;3R")
+            term.wait("every reply", term.answered)
+            term.pump(0.3)
+            term.send(b"\r")
+            term.wait("stage 1", lambda: TAUNT.encode() in term.output())
+            greeting = GREETING_UTF8["en"][:3]
+            self.assertNotIn(greeting.encode("latin-1"), term.output())
+            self.assertIn(greeting.encode(), term.output())
 
 
 class OneByteTerminal(unittest.TestCase):
@@ -159,8 +245,8 @@ class BlockedSignals(unittest.TestCase):
             term.send(b"\r")
             term.wait("stage 1", lambda: TAUNT.encode() in term.output())
             os.kill(term.pid, signal.SIGUSR1)
-            shown = term.output().count(b"[ OK ]")
-            term.wait("the merong box", lambda: term.output().count(b"[ OK ]") > shown,
+            shown = term.output().count(button().encode())
+            term.wait("the merong box", lambda: term.output().count(button().encode()) > shown,
                       timeout=10)
             term.pump(0.5)
             self.assertNotIn(b"ended", term.reports)

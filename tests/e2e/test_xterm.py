@@ -9,7 +9,7 @@ import threading
 import unittest
 
 from harness.matrix import Record
-from harness.program import GREETING_UTF8, HeldSleeps, make_locale, pause_env
+from harness.program import GREETING_UTF8, HeldSleeps, button, make_locale, pause_env
 from harness.wait import wait_for
 from harness.xserver import Xvfb
 from harness.xterm import PALETTE, Xterm
@@ -85,7 +85,7 @@ class Dump(Xterms):
                 open(os.path.join(folder, "go"), "w").close()
                 thread.join(20)
             self.assertNotIn("error", read)
-            for text in (GREETING_UTF8["ko"], "[ OK ]"):
+            for text in (GREETING_UTF8["ko"], button(env)):
                 self.assertTrue(any(text in row for row in read["rows"]), read["rows"])
 
 
@@ -129,12 +129,12 @@ class Characters(Xterms):
         with Xterm(self.x, env, options=["-cjk_width"]) as term:
             # Drawn as the terminal answered: an ASCII frame, whose every
             # character takes one column.
-            wait_for("the greeting", self.shows(term, "+ Hello", GREETING_UTF8["en"], "[ OK ]"))
+            wait_for("the greeting", self.shows(term, "+ Hello", GREETING_UTF8["en"], button()))
             self.lines_up_in_cells(term)
             # A click on [ OK ], where xterm shows it.
             rows = term.text()
-            row = next(r for r, text in enumerate(rows) if "[ OK ]" in text)
-            column = rows[row].index("[ OK ]") + 2
+            row = next(r for r, text in enumerate(rows) if button() in text)
+            column = rows[row].index(button()) + 2
             x, y, width, height = self.x.geometry(term.window)
             term.click(int((column + 0.5) * width / 80), int((row + 0.5) * height / 24))
             wait_for("the taunt", self.shows(term, "merong ddddd"))
@@ -146,7 +146,7 @@ class Characters(Xterms):
         with Xterm(self.x, {"LANG": "C", "TERM": "xterm-256color"}, locale="C") as term:
             # The greeting's bytes read in code page 1252, shown in the
             # terminal's own character set, in an ASCII frame.
-            wait_for("the greeting", self.shows(term, "+ Hello", GREETING_UTF8["en"], "[ OK ]"))
+            wait_for("the greeting", self.shows(term, "+ Hello", GREETING_UTF8["en"], button()))
             self.lines_up(term)
         record.held(case, "the box in ISO-8859-1, in an ASCII frame; the greeting reads")
 

@@ -1,41 +1,50 @@
-// The terminal box's input, as it comes in reads of any size: every call
-// consumes at least a byte and no more than it was given, and what waits for
-// the rest of a sequence stays short, so that no input is held or rescanned
-// without end.
-#include "box.h"
+// The terminal's input, as tokens for a box: whatever comes, a byte ends at
+// most two tokens (a sequence it cut short, and itself), no token holds
+// more than it was given, what it says of a cell is a cell the terminal
+// can have, and the box takes any of them.
 #include "check.h"
+#include "tty.h"
 
 #include <stdint.h>
 
-#include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 3)
+    if (size < 2)
         return 0;
-    // A terminal of some size, and the size of each read.
+    // A terminal of some size.
     BoxLayout box = layout_box("Hello", "merong", 1 + data[0] % 200, 1 + data[1] % 80);
-    size_t chunk = 1 + data[2] % 64;
-    std::string_view in(reinterpret_cast<const char *>(data + 3), size - 3);
-    std::string pending;
-    BoxReading reading;
-    for (size_t at = 0; at < in.size(); at += chunk) {
-        pending.append(in.substr(at, chunk));
-        for (;;) {
-            size_t used = 0;
-            BoxInput input = box_input(pending, box, &used, &reading);
-            if (input == BoxInput::incomplete) {
-                CHECK(pending.size() <= 32);
-                CHECK(pending[0] == '\x1b');
-                break;
-            }
-            CHECK(used >= 1 && used <= pending.size());
-            pending.erase(0, used);
-            if (input == BoxInput::dismiss)
-                reading = {}; // the next box
-            if (pending.empty())
-                break;
+    std::string_view in(reinterpret_cast<const char *>(data + 2), size - 2);
+    Tokenizer tokenizer;
+    BoxTarget pressed = BoxTarget::none;
+    size_t since_token = 0; // bytes fed since the last token
+    auto take = [&](const Token &token) {
+        CHECK(token.size <= sizeof token.bytes);
+        CHECK(token.size >= 1 || token.kind != Token::Kind::key);
+        if (token.kind == Token::Kind::cursor_report)
+            CHECK(token.row >= 1 && token.column >= 0);
+        if (dismisses(token, box, &pressed))
+            pressed = BoxTarget::none; // the next box
+        since_token = 0;
+    };
+    for (char c : in) {
+        since_token++;
+        Token token;
+        Tokenizer::Fed fed = tokenizer.feed(c, &token);
+        if (fed != Tokenizer::Fed::nothing)
+            take(token);
+        if (fed == Tokenizer::Fed::token_and_again) {
+            fed = tokenizer.feed(c, &token);
+            CHECK(fed != Tokenizer::Fed::token_and_again);
+            if (fed == Tokenizer::Fed::token)
+                take(token);
         }
+        // No sequence is followed without end.
+        CHECK(since_token <= 260);
     }
+    Token token;
+    if (tokenizer.flush(&token))
+        take(token);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The terminal box laid out and drawn for any caption, text and terminal
 // size: no line of text wider than its room, buttons between the borders
 // (or not there), and every row drawn exactly as wide as the box.
-#include "box.h"
+#include "tty.h"
 #include "check.h"
 #include "internal.h"
 #include "layout_check.h"

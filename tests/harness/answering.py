@@ -5,9 +5,12 @@ back with its own modes when the job ends or stops, as bash does, and then
 reads what is left on the terminal for the next program.
 
 The terminal answers where the cursor is (DSR 6, with a cursor position
-report) and what it is (primary device attributes), each `delay` seconds
-after the question came, in order. It reads UTF-8, or, with latin1, one byte
-a character.
+report) and what it is (primary device attributes: `attributes`, xterm's
+own 35 bytes where asked), each `delay` seconds after the question came, in
+order. It reads UTF-8, or, with latin1, one byte a character. It can type
+keys right after its last reply (`after_reply`), and hold the rest of its
+first device attributes reply back after `hold_at` bytes, until the test
+lets it go (send_rest()).
 
 When the question came is, at the earliest, when the terminal last found
 nothing to read; or, where the program notes when it asked (the pause
@@ -28,6 +31,7 @@ import fcntl
 from harness.program import default_signals
 
 ATTRIBUTES = b"\x1b[?62;22c"
+XTERM_ATTRIBUTES = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"  # xterm 379's
 CURSOR_TO = re.compile(rb"\x1b\[(\d+);(\d+)H")
 SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[@-~]")
 QUESTION = re.compile(rb"\x1b\[6n|\x1b\[c")
@@ -102,8 +106,11 @@ class AnsweringTerminal:
     `delay` seconds late (None: never), 80x24."""
 
     def __init__(self, argv, env, delay, latin1=False, split_escape=0.0, blocked=(),
-                 cols=80, rows=24, asked=None):
+                 cols=80, rows=24, asked=None, attributes=ATTRIBUTES, after_reply=b"",
+                 hold_at=None):
         self.delay, self.latin1, self.split_escape = delay, latin1, split_escape
+        self.attributes, self.after_reply, self.hold_at = attributes, after_reply, hold_at
+        self.held_back = b""
         self.asked_notes = asked
         self.data = bytearray()
         self.asked = 0  # how much of the output has been looked at for questions
@@ -118,7 +125,7 @@ class AnsweringTerminal:
         self.slowest = 0.0  # the longest a noted question took to be seen here
         self.reports = b""
         self.fd, slave_fd = pty.openpty()
-        slave = os.ttyname(slave_fd)
+        slave = self.slave = os.ttyname(slave_fd)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         # A Ctrl+C typed keeps what the program wrote and the test has not
         # read yet, as it keeps what the terminal has sent.
@@ -164,6 +171,12 @@ class AnsweringTerminal:
     def _send_answer(self, answer):
         self.sent.append(answer)
         self.last_answer = time.monotonic()
+        if answer == self.attributes and self.hold_at is not None:
+            answer, self.held_back, self.hold_at = answer[:self.hold_at], answer[self.hold_at:], None
+            os.write(self.fd, answer)
+            return
+        if answer == self.attributes:
+            answer += self.after_reply
         if self.split_escape and answer.startswith(b"\x1b"):
             # The reply's Esc first, the rest later: a slow link, or a
             # terminal that writes byte by byte.
@@ -177,7 +190,7 @@ class AnsweringTerminal:
             self.asked = question.end()
             self.questions.append(time.monotonic())
             if question.group() == b"\x1b[c":
-                answer = ATTRIBUTES
+                answer = self.attributes
             else:
                 answer = self._where(question.start())
             if self.delay is not None and answer:
@@ -218,6 +231,11 @@ class AnsweringTerminal:
 
     def output(self):
         return bytes(self.data)
+
+    def send_rest(self):
+        """The rest of the reply held back (hold_at), and the keys after it."""
+        os.write(self.fd, self.held_back + self.after_reply)
+        self.held_back = b""
 
     def send(self, data):
         os.write(self.fd, data)
@@ -280,6 +298,29 @@ class AnsweringTerminal:
         """The replies that the terminal shows as echoed text."""
         # The program writes none of them itself.
         return sorted({answer for answer in self.sent if answer[1:] in self.data})
+
+    def unread(self):
+        """How many bytes sent to the program wait to be read."""
+        fd = os.open(self.slave, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+        finally:
+            os.close(fd)
+
+    def typed_ahead_allowed(self):
+        """Whether a program may give keys back to its terminal's input
+        (TIOCSTI): Linux refuses it, since 6.2, where dev.tty.legacy_tiocsti
+        is off, but to a process with CAP_SYS_ADMIN (the program has this
+        process's)."""
+        try:
+            with open("/proc/sys/dev/tty/legacy_tiocsti") as f:
+                if f.read().strip() != "0":
+                    return True
+        except FileNotFoundError:
+            return True
+        with open("/proc/self/status") as f:
+            caps = next(line for line in f if line.startswith("CapEff:"))
+        return bool(int(caps.split()[1], 16) & (1 << 21))
 
     def close(self):
         for pid in (self.pid, self.shell):

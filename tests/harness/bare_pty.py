@@ -26,6 +26,7 @@ class PtyRun:
     test has not read yet (NOFLSH), so that a test sees all of it."""
 
     def __init__(self, argv, env, cols=80, rows=24, answers=False):
+        self.env = env
         self.data = bytearray()
         # Whether to answer where the cursor is (ECMA-48 DSR 6) and what the
         # terminal is (primary device attributes), as a terminal does: at

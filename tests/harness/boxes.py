@@ -9,6 +9,8 @@ import time
 from Xlib import X, display
 from Xlib.ext import xtest
 
+from harness.program import button
+
 KEYS = {"Enter": b"\r", "Escape": b"\x1b", "Space": b" "}
 KEYSYMS = {"Enter": 0xFF0D, "Escape": 0xFF1B, "Space": 0x0020}
 
@@ -25,6 +27,7 @@ class TerminalBoxes:
         self.count = 0
         self.checked = 0  # where in the output no mark can start any more
         self.screen = None  # the screen that showed the last box waited for
+        self.button = button(getattr(term, "env", None))
 
     def shown(self):
         """How many boxes have been drawn so far."""
@@ -51,7 +54,7 @@ class TerminalBoxes:
         if not self.term.modes()["alternate"]:
             return False
         screen = self.term.screen()
-        title, body, ok = screen.find("Hello"), screen.find(text), screen.find("[ OK ]")
+        title, body, ok = screen.find("Hello"), screen.find(text), screen.find(self.button)
         close = screen.find("[X]")
         if title and body and ok and close and title[0] == close[0] < body[0] < ok[0]:
             self.screen = screen
@@ -65,7 +68,7 @@ class TerminalBoxes:
             data = KEYS[how]
         else:
             screen = self.term.screen()
-            row, col = screen.find("[ OK ]" if how == "click OK" else "[X]")
+            row, col = screen.find(self.button if how == "click OK" else "[X]")
             col += 2 if how == "click OK" else 1
             # Press, then release.
             data = b"".join(f"\x1b[<0;{col + 1};{row + 1}{end}".encode() for end in "Mm")

@@ -4,9 +4,11 @@
 //
 //   MERONG_PAUSE_AT=box-modes  before the box sets its terminal modes
 //                  frame      before the write that draws the box's frame
+//                             (its close mark)
 //                  leave      before the write that gives the screen back
-//                  reply-read before the first read of a reply, a byte at
-//                             a time, where the box is gone or going
+//                  reply-read before the first read of the terminal, a
+//                             byte at a time, once the box has given the
+//                             screen back (where a reply is read after it)
 //                  page-end   (preloaded into xterm) before the dump of its
 //                             screen (*.xhtml) is closed, its end still
 //                             unwritten
@@ -46,6 +48,8 @@
 namespace {
 
 bool paused = false;
+// The alternate screen has been left: the box is gone, or going.
+bool screen_left = false;
 
 // dir/name in `path`, cut short where it would not fit.
 void in_folder(char (&path)[4096], const char *dir, const char *name)
@@ -161,9 +165,10 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t size)
     static auto real =
         reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(dlsym(RTLD_NEXT, "write"));
     std::string_view bytes(static_cast<const char *>(buffer), size);
-    if ((at("frame") && bytes.find("[ OK ]") != std::string_view::npos) ||
-        (at("leave") && bytes.find("\x1b[?1049l") != std::string_view::npos))
+    const bool leaving = bytes.find("\x1b[?1049l") != std::string_view::npos;
+    if ((at("frame") && bytes.find("[X]") != std::string_view::npos) || (at("leave") && leaving))
         pause_here();
+    screen_left = screen_left || leaving;
     if (at("asks") && bytes.find("\x1b[c") != std::string_view::npos)
         note_asked();
     return real(fd, buffer, size);
@@ -172,7 +177,7 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t size)
 extern "C" ssize_t read(int fd, void *buffer, size_t size)
 {
     static auto real = reinterpret_cast<ssize_t (*)(int, void *, size_t)>(dlsym(RTLD_NEXT, "read"));
-    if (at("reply-read") && size == 1 && isatty(fd))
+    if (at("reply-read") && size == 1 && screen_left && isatty(fd))
         pause_here();
     const ssize_t result = real(fd, buffer, size);
     const int saved_errno = errno;

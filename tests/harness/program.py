@@ -8,6 +8,18 @@ import tempfile
 
 MERONG = os.environ.get("MERONG", "merong")
 GREETING_UTF8 = {"ko": "당신은...", "en": "´ç½ÅÀº..."}
+# The OK button as Windows in a language labels it, where it is not "OK".
+OK_LABELS = {"ko": "확인", "es": "Aceptar"}
+
+
+def button(env=None):
+    """The terminal box's OK button as drawn under the locale that the
+    environment `env` gives the program (LC_ALL, then LC_MESSAGES, then
+    LANG)."""
+    env = env or {}
+    locale = next((env[k] for k in ("LC_ALL", "LC_MESSAGES", "LANG") if env.get(k)), "C")
+    language = locale.split(".")[0].split("_")[0]
+    return f"[ {OK_LABELS.get(language, 'OK')} ]"
 
 
 def make_locale(folder, name, source, charset):

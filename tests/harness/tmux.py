@@ -198,6 +198,7 @@ class Tmux:
         os.mkfifo(os.path.join(self.dir, "go"))
         environment = {"MERONG": os.path.abspath(MERONG), "TERM": "tmux-256color", "LANG": "C"}
         environment.update(env or {})
+        self.env = environment
         assignments = " ".join(f"{k}={shquote(v)}" for k, v in environment.items() if v is not None)
         unset = " ".join(f"-u {k}" for k, v in environment.items() if v is None)
         pane = f"cd {shquote(self.dir)} && exec env {unset} {assignments} sh wrapper.sh {shquote(command)}"

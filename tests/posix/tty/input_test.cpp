@@ -1,82 +1,152 @@
-#include "box.h"
+#include "tty.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
-// All of the input, fed to the box as it comes; whether it dismissed it.
-bool dismisses(const BoxLayout &box, std::string in)
+// The tokens of all of the input, fed a byte at a time, and the sequence
+// left under way ended, as a box's wait for a lone Esc ends it.
+std::vector<Token> tokens_of(std::string_view in, bool end = true)
 {
-    BoxReading reading;
-    while (!in.empty()) {
-        size_t used = 0;
-        BoxInput input = box_input(in, box, &used, &reading);
-        if (input == BoxInput::incomplete)
-            return false;
-        EXPECT_GE(used, 1u);
-        EXPECT_LE(used, in.size());
-        if (input == BoxInput::dismiss)
-            return true;
-        in.erase(0, used);
+    Tokenizer tokenizer;
+    std::vector<Token> tokens;
+    for (char c : in) {
+        for (;;) {
+            Token token;
+            Tokenizer::Fed fed = tokenizer.feed(c, &token);
+            if (fed != Tokenizer::Fed::nothing)
+                tokens.push_back(token);
+            if (fed != Tokenizer::Fed::token_and_again)
+                break;
+        }
     }
-    return false;
+    Token token;
+    if (end && tokenizer.flush(&token))
+        tokens.push_back(token);
+    return tokens;
 }
 
-TEST(BoxInput, KeysAndSequences)
+std::string describe(const std::vector<Token> &tokens)
+{
+    std::string out;
+    for (const Token &t : tokens) {
+        switch (t.kind) {
+        case Token::Kind::key:
+            out += t.key == Key::enter    ? "enter"
+                   : t.key == Key::space  ? "space"
+                   : t.key == Key::escape ? "esc"
+                                          : "key(" + std::string(t.bytes, t.size) + ")";
+            break;
+        case Token::Kind::mouse:
+            out += "mouse(" + std::to_string(t.button) + "," + std::to_string(t.column) + "," +
+                   std::to_string(t.row) + (t.release ? ",up)" : ",down)");
+            break;
+        case Token::Kind::cursor_report:
+            out += "cpr(" + std::to_string(t.row) + "," + std::to_string(t.column) + ")";
+            break;
+        case Token::Kind::attributes:
+            out += "da";
+            break;
+        }
+        out += " ";
+    }
+    return out;
+}
+
+TEST(Tokens, KeysClicksAndReplies)
+{
+    const std::string long_digits = "\x1b[" + std::string(300, '1');
+    const struct {
+        std::string in, tokens;
+    } cases[] = {
+        {"\r\n a", "enter enter space key(a) "},
+        {"\x1b", "esc "},                 // alone, once its wait is over
+        {"\x1b\x1b", "esc esc "},         // Esc, then another
+        {"\x1b\r", "esc enter "},         // Esc held back, sent with Enter
+        {"\x1bOM", "enter "},             // keypad Enter
+        {"\x1bOP", "key(\x1bOP) "},       // F1
+        {"\x1b[A", "key(\x1b[A) "},       // an arrow
+        {"\x1b[15~", "key(\x1b[15~) "},   // F5
+        {"\x1bx", "key(\x1bx) "},         // Alt+x
+        {"\x1b[1;3R", "cpr(1,3) "},       // Alt+F3, or a report: the reader decides
+        {"\x1b[12;31R", "cpr(12,31) "},   // a cursor position report
+        {"\x1b[31R", "key(\x1b[31R) "},   // one value: no report
+        {"\x1b[;31R", "key(\x1b[;31R) "}, // an empty value
+        {"\x1b[12;R", "key(\x1b[12;R) "},
+        {"\x1b[?12;31R", "key(\x1b[?12;31R) "},            // the DEC form is not asked for
+        {"\x1b[?62;22c", "da "},                           // device attributes
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "da "}, // xterm's own, 35 bytes
+        {"\x1b[<0;38;14M\x1b[<0;38;14m", "mouse(0,38,14,down) mouse(0,38,14,up) "},
+        {"\x1b[M !!\x1b[M#!!", "mouse(0,1,1,down) mouse(0,1,1,up) "},
+        {"\x1b[<0;1;2;3M", "key(\x1b[<0;1;2;3M) "}, // four values: no report
+        // A sequence cut short: the byte that cut it is read on its own.
+        {"\x1b[\r", "key(\x1b[) enter "},
+        {"\x1b[1;\x1b[A", "key(\x1b[1;) key(\x1b[A) "},
+        {"\x1bO\r", "key(\x1bO) enter "},
+        {"\x1b[<0;1\r", "key(\x1b[<0;1) enter "},
+        // Longer than any sequence: passed over, the rest read afresh.
+        {long_digits.substr(0, 260) + "\r",
+         "key(" + long_digits.substr(0, 32) + ") key(1) key(1) key(1) key(1) enter "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(describe(tokens_of(c.in)), c.tokens) << testing::PrintToString(c.in);
+}
+
+// A reply cut anywhere is still one reply, with the keys around it keys:
+// a read ends anywhere, a slow link sends it in pieces.
+TEST(Tokens, AReplyCutAtEveryByteIsOneReply)
+{
+    const std::string replies[] = {"\x1b[12;31R", "\x1b[?62;22c",
+                                   "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"};
+    for (const std::string &reply : replies) {
+        const std::string in = "a" + reply + "\r";
+        const std::string expected = describe(tokens_of(in));
+        for (size_t cut = 1; cut < in.size(); cut++) {
+            Tokenizer tokenizer;
+            std::vector<Token> tokens;
+            auto feed = [&](std::string_view part) {
+                for (char c : part) {
+                    Token token;
+                    Tokenizer::Fed fed;
+                    do {
+                        fed = tokenizer.feed(c, &token);
+                        if (fed != Tokenizer::Fed::nothing)
+                            tokens.push_back(token);
+                    } while (fed == Tokenizer::Fed::token_and_again);
+                }
+            };
+            feed(std::string_view(in).substr(0, cut));
+            // Between the pieces, nothing of the reply is taken for a key.
+            if (cut < in.size() - 1) {
+                EXPECT_EQ(describe(tokens), "key(a) ") << testing::PrintToString(in) << cut;
+            }
+            feed(std::string_view(in).substr(cut));
+            EXPECT_EQ(describe(tokens), expected)
+                << testing::PrintToString(in) << " cut at " << cut;
+        }
+    }
+}
+
+TEST(BoxInput, KeysThatDismiss)
 {
     BoxLayout box = layout_box("Hello", "merong", 80, 24);
     const struct {
         std::string in;
-        BoxInput result;
-        size_t used;
+        bool dismissed;
     } cases[] = {
-        {"\r", BoxInput::dismiss, 1},
-        {"\n", BoxInput::dismiss, 1},
-        {" ", BoxInput::dismiss, 1},
-        {"\x1b\x1b", BoxInput::dismiss, 1}, // Esc, then another
-        {"\x1b\r", BoxInput::dismiss, 1},   // Esc held back and sent with Enter
-        {"\x1b ", BoxInput::dismiss, 1},    // or with Space
-        {"\x1bOM", BoxInput::dismiss, 3},   // keypad Enter
-        {"\x1b", BoxInput::incomplete, 1},  // Esc, or the start of a sequence
-        {"a", BoxInput::none, 1},
-        {"\x1b[A", BoxInput::none, 3},   // an arrow key
-        {"\x1b[15~", BoxInput::none, 5}, // F5
-        {"\x1bx", BoxInput::none, 2},    // Alt+x
-        {"\x1b[1;", BoxInput::incomplete, 1},
-        {"\x1b[<0;1", BoxInput::incomplete, 1},
-        {"\x1b[M!", BoxInput::incomplete, 1},
-        // A sequence cut short by a key: the key is read on its own.
-        {"\x1b[\r", BoxInput::none, 2},
-        {"\x1b[1;\x1b", BoxInput::none, 4},
-        {"\x1bO\r", BoxInput::none, 2},
-        {"\x1b[<\r", BoxInput::none, 3},
-        {"\x1b[< ", BoxInput::none, 3},
-        {"\x1b[" + std::string(40, '1'), BoxInput::none, 32}, // longer than any
-        {"\x1b[12;31R", BoxInput::report, 8},                 // where the cursor is
-        {"\x1b[31R", BoxInput::none, 5},
-        {"\x1b[;31R", BoxInput::none, 6},
-        {"\x1b[12;R", BoxInput::none, 6},
-        {"\x1b[?12;31R", BoxInput::none, 9},
-        {"\x1b[?62;22c", BoxInput::attributes, 9}, // device attributes
-        {"\x1b[?62;", BoxInput::incomplete, 1},
+        {"\r", true},         {"\n", true},      {" ", true},       {"\x1b", true},
+        {"\x1bOM", true},     {"a", false},      {"\x1b[A", false}, {"\x1bx", false},
+        {"\x1b[1;3R", false}, {"\x1b[\r", true}, {"\x1bO ", true},  {"\x1b[?62;22c", false},
     };
     for (const auto &c : cases) {
-        size_t used = 0;
-        BoxReading reading;
-        EXPECT_EQ(box_input(c.in, box, &used, &reading), c.result) << testing::PrintToString(c.in);
-        if (c.result != BoxInput::incomplete) {
-            EXPECT_EQ(used, c.used) << testing::PrintToString(c.in);
-        }
+        BoxTarget pressed = BoxTarget::none;
+        bool dismissed = false;
+        for (const Token &token : tokens_of(c.in))
+            dismissed = dismissed || dismisses(token, box, &pressed);
+        EXPECT_EQ(dismissed, c.dismissed) << testing::PrintToString(c.in);
     }
-    // A report is never a key, and says the column.
-    size_t used = 0;
-    BoxReading reading;
-    EXPECT_EQ(box_input("\x1b[1;2R\r", box, &used, &reading), BoxInput::report);
-    EXPECT_EQ(reading.reported_column, 2);
-    // What cut a sequence short still counts.
-    EXPECT_TRUE(dismisses(box, "\x1b[\r"));
-    EXPECT_TRUE(dismisses(box, "\x1bO "));
-    EXPECT_TRUE(dismisses(box, "\x1b[<0;1\r"));
 }
 
 TEST(BoxInput, AClickIsAPressAndAReleaseOnTheSameButton)
@@ -110,8 +180,13 @@ TEST(BoxInput, AClickIsAPressAndAReleaseOnTheSameButton)
         {sgr(ok_row, ok, 'M', 4) + sgr(ok_row, ok, 'm', 4), false}, // with Shift
         {x10(ok_row, ok, 2) + x10(ok_row, ok, 3), false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(dismisses(box, c.in), c.dismissed) << testing::PrintToString(c.in);
+    for (const auto &c : cases) {
+        BoxTarget pressed = BoxTarget::none;
+        bool dismissed = false;
+        for (const Token &token : tokens_of(c.in))
+            dismissed = dismissed || dismisses(token, box, &pressed);
+        EXPECT_EQ(dismissed, c.dismissed) << testing::PrintToString(c.in);
+    }
 }
 
 } // namespace

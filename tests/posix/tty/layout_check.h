@@ -3,7 +3,7 @@
 #ifndef MERONG_LAYOUT_CHECK_H
 #define MERONG_LAYOUT_CHECK_H
 
-#include "box.h"
+#include "tty.h"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,5 @@
-#include "box.h"
 #include "layout_check.h"
+#include "tty.h"
 
 #include <gtest/gtest.h>
 
