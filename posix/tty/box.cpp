@@ -116,13 +116,17 @@ class BoxDrawing {
         Questions asked;
         if (asked_on < std::min(rows, box_.top + box_.height))
             asked = measured_.question(asked_on, box_.left, std::min(box_.width, cols - box_.left));
+        // Owed from before they go out, so that whatever ends the box as
+        // they do reads their replies; waited for from when they are out.
+        if (asked.count > 0)
+            owe(asked_on, asked.tags, asked.count);
         const std::string &charset = rules_.charset;
         write_all(fd, utf8_to_charset(charset, under) + asked.bytes +
                           utf8_to_charset(charset, render_box(box_, caption, rules_.line_drawing,
                                                               caps_.colours >= 8)) +
                           park_cursor());
         if (asked.count > 0)
-            owe(asked_on, asked.tags, asked.count);
+            questions_sent();
     }
 
     // Draws the box again where the terminal has said otherwise than was

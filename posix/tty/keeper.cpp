@@ -205,13 +205,13 @@ BoxHold::BoxHold(std::string enter, std::string leave)
     // lands between the check of what is due and the wait.
     for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH})
         sigaddset(&working_, signal);
-    ok_ = true;
+    fd_ = held.fd;
     all.leave_with(working_);
 }
 
 BoxHold::~BoxHold()
 {
-    if (!ok_)
+    if (fd_ < 0)
         return;
     {
         AllBlocked all;
@@ -220,11 +220,6 @@ BoxHold::~BoxHold()
         held.leave.clear();
     }
     sigprocmask(SIG_SETMASK, &outside_, nullptr);
-}
-
-int BoxHold::fd() const
-{
-    return held.fd;
 }
 
 void BoxHold::set_leave(std::string leave)

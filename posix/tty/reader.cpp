@@ -172,6 +172,12 @@ void owe(int row, const int *tags, int count)
     owed_count = n;
 }
 
+void questions_sent()
+{
+    if (owed_count > 0)
+        owed_until = monotonic_ms() + reply_wait_ms;
+}
+
 bool replies_owed()
 {
     return owed_count > 0 && monotonic_ms() < owed_until;

@@ -18,7 +18,7 @@ const int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIG
                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-void (*give_back)() = nullptr;
+void (*giving_back)() = nullptr;
 struct sigaction previous[NSIG];
 bool ours[NSIG]; // a handler of ours is in place
 
@@ -56,7 +56,7 @@ void set_mask(int how, int signal)
 
 void on_ending(int signal)
 {
-    give_back();
+    giving_back();
     default_action(signal);
     // Delivered as soon as this handler returns; a fault comes back at once
     // on its own.
@@ -73,7 +73,7 @@ void on_resize(int)
 void on_stop(int signal)
 {
     int saved_errno = errno;
-    give_back();
+    giving_back();
     default_action(signal);
     set_mask(SIG_UNBLOCK, signal);
     raise(signal); // stopped here until continued
@@ -93,9 +93,9 @@ void on_continue(int)
 
 } // namespace
 
-void install_handlers(void (*giving_back)())
+void install_handlers(void (*give_back)())
 {
-    give_back = giving_back;
+    giving_back = give_back;
     auto install = [](int signal, void (*handler)(int), bool even_if_ignored) {
         sigaction(signal, nullptr, &previous[signal]);
         // A signal the process was started to ignore stays ignored, and one

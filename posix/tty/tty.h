@@ -113,10 +113,12 @@ bool lone_escape();
 // The sequence under way ended as it stands (see Tokenizer::flush).
 bool end_sequence(Token *token);
 
-// The questions went out: `count` cursor position reports owed, each the
+// Questions to go out: `count` cursor position reports owed, each the
 // answer to a question asked on `row` (counted from 0), tagged; then
-// device attributes. Waited for from now.
+// device attributes. Waited for from now, and again from when they are
+// out (questions_sent()).
 void owe(int row, const int *tags, int count);
+void questions_sent();
 // Whether replies are still owed, and their time has not passed; and until
 // when. Async-signal-safe.
 bool replies_owed();
@@ -181,8 +183,8 @@ class BoxHold {
     BoxHold &operator=(const BoxHold &) = delete;
 
     // Whether there is a terminal to draw on; its descriptor.
-    bool ok() const { return ok_; }
-    int fd() const;
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     // What gives the screen back from now on (a box drawn over the console
     // blanks its own cells).
     static void set_leave(std::string leave);
@@ -201,7 +203,7 @@ class BoxHold {
     int wait(int timeout_ms) const;
 
   private:
-    bool ok_ = false;
+    int fd_ = -1;
     sigset_t outside_; // the program's own mask
     sigset_t working_; // stops, continues and resizes held back too
 };

@@ -86,9 +86,14 @@ class Sequence(unittest.TestCase):
             boxes = TerminalBoxes(term)
             boxes.wait(1, GREETING_UTF8["ko"])
             self.assertEqual(boxes.screen.find(button(KOREAN)), (13, 36))
+            # After each draw the cursor waits, hidden, at the top left
+            # corner, where xterm keeps the console's earlier lines through a
+            # resize.
+            wait_for("the cursor parked", lambda: term.cursor() == (0, 0))
             term.tmux("resize-window", "-x", "40", "-y", "10")
             term.cols, term.rows = 40, 10
-            wait_for("the box centred anew", lambda: term.screen().find(button(KOREAN)) == (6, 16))
+            wait_for("the box centred anew", lambda: term.screen().find(button(KOREAN)) == (6, 16)
+                     and term.cursor() == (0, 0))
             boxes.dismiss("Enter")
             wait_for("stage 1", lambda: taunt_on_console(term, "prompt> ", BLUE))
 

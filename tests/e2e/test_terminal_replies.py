@@ -119,6 +119,17 @@ class LateReplies(unittest.TestCase):
             self.assertEqual(term.job()[0], "stopped")
             self.nothing_for_the_shell(term)
 
+    def test_ended_as_the_questions_go_out(self):
+        # Held still once the write that asks is done, then ended: the
+        # replies are owed from before they are asked, and read.
+        folder, env = paused_at(self, "asked")
+        with AnsweringTerminal([MERONG], env, 0.3) as term:
+            term.wait("the moment", lambda: os.path.exists(f"{folder}/reached"))
+            os.kill(term.pid, signal.SIGTERM)
+            open(f"{folder}/go", "w").close()
+            self.assertTrue(ended_by(term, signal.SIGTERM))
+            self.nothing_for_the_shell(term)
+
     def test_replies_come_in_time_are_read_however_late_they_are_looked_at(self):
         # Ended early in the first box, the program is held still as it
         # reads the first byte of the replies (0.3 s late), until its time
@@ -135,6 +146,16 @@ class LateReplies(unittest.TestCase):
             open(f"{folder}/go", "w").close()
             self.assertEqual(term.job()[0], "ended")
             self.nothing_for_the_shell(term)
+
+    def test_a_terminal_that_never_answers_holds_nothing_up(self):
+        # Ctrl+C while the questions are owed, to a terminal that never
+        # answers: the program ends once their time is over, and leaves
+        # nothing for the shell.
+        with AnsweringTerminal([MERONG], ENV, None) as term:
+            term.wait("the greeting", lambda: drawn(term))
+            term.send(b"\x03")
+            self.assertTrue(ended_by(term, signal.SIGINT))
+            self.assertEqual(term.left(), b"")
 
     def test_a_reply_whose_esc_comes_early_is_no_key(self):
         # The reply's Esc 60 ms before the rest: the box stays up, and Enter

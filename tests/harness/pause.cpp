@@ -15,6 +15,8 @@
 //                  sleeps     after each of the program's sleeps, every
 //                             time: its stages held on the screen until
 //                             the test has seen them
+//                  asked      after the first write that asks the terminal
+//                             (with a device attributes request) is done
 //                  asks       never held: each write that asks the terminal
 //                             (with a device attributes request) noted as
 //                             asked-N (from 1), holding the time it began
@@ -169,9 +171,16 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t size)
     if ((at("frame") && bytes.find("[X]") != std::string_view::npos) || (at("leave") && leaving))
         pause_here();
     screen_left = screen_left || leaving;
-    if (at("asks") && bytes.find("\x1b[c") != std::string_view::npos)
+    const bool asks = bytes.find("\x1b[c") != std::string_view::npos;
+    if (at("asks") && asks)
         note_asked();
-    return real(fd, buffer, size);
+    const ssize_t written = real(fd, buffer, size);
+    if (at("asked") && asks) {
+        const int saved_errno = errno;
+        pause_here();
+        errno = saved_errno;
+    }
+    return written;
 }
 
 extern "C" ssize_t read(int fd, void *buffer, size_t size)
