@@ -128,8 +128,8 @@ fuzz:
 	    found/$$target $(CURDIR)/tests/fuzz/corpus/$$target) || exit 1; \
 	done
 
-# The README's table of what the tests tried and what held, from the last
-# "make test".
+# The table of what the tests tried and what held, in docs/tests.md, from
+# the last "make test".
 matrix:
 	scripts/matrix $(BUILD)/matrix
 
