@@ -98,10 +98,17 @@ test: suite lint deb cross
 # The tests' helpers (tests/harness) serve the benchmark and the long runs.
 HARNESS := PYTHONPATH=$(CURDIR)/tests
 
+# The figures, written whole into docs/figures.md with the machine, the
+# versions and the date they were measured on. Each benchmark's tables go to
+# build/bench first: a run that fails leaves the last page as it was.
+BENCH := build/bench
 bench: suite
 	scripts/deps bench
-	$(HARNESS) /usr/bin/python3 bench/bench.py $(BUILD) $(WINDOWS)
-	cd tests/web && MERONG_HTML=$(CURDIR)/$(WEB)/merong.html node ../../bench/web.mjs
+	mkdir -p $(BENCH)
+	$(HARNESS) /usr/bin/python3 bench/bench.py $(BUILD) $(WINDOWS) >$(BENCH)/programs.md
+	cd tests/web && MERONG_HTML=$(CURDIR)/$(WEB)/merong.html node ../../bench/web.mjs \
+	  >$(CURDIR)/$(BENCH)/page.md
+	/usr/bin/python3 bench/figures.py docs/figures.md $(BENCH)/programs.md "$(BENCH)/page.md:The page"
 
 # Long runs: 10,000 boxes on the terminal, 1,000 windows; nothing may grow.
 soak: suite
@@ -121,8 +128,8 @@ fuzz:
 	    found/$$target $(CURDIR)/tests/fuzz/corpus/$$target) || exit 1; \
 	done
 
-# The README's table of what the tests tried and what held, from the last
-# "make test".
+# The table of what the tests tried and what held, in docs/tests.md, from
+# the last "make test".
 matrix:
 	scripts/matrix $(BUILD)/matrix
 

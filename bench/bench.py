@@ -6,9 +6,13 @@ and merong.exe under Wine. Each figure is the median of a few runs, taken
 in rounds (one run of each program a round), so that a burst of load on
 this shared machine does not fall on one column.
 
-    bench.py BUILD_DIR WINDOWS_BUILD_DIR [runs]
+Its tables go to standard output as Markdown (bench/figures.py puts them
+in docs/figures.md), what it is doing to standard error.
+
+    bench.py BUILD_DIR WINDOWS_BUILD_DIR [--runs N] [terminal|desktop|wine ...]
 """
 
+import argparse
 import os
 import shutil
 import statistics
@@ -121,13 +125,12 @@ FIGURES = [
 ]
 
 
-def table(title, columns, goals=None, ratios=()):
-    """columns: (heading, figures) pairs; goals: figure -> text; ratios:
-    (heading, numerator column, denominator column), each a column of its
-    own (x, the first's figure over the second's)."""
+def table(columns, goals=None, ratios=()):
+    """A Markdown table. columns: (heading, figures) pairs; goals: figure ->
+    text; ratios: (heading, numerator column, denominator column), each a
+    column of its own (x, the first's figure over the second's)."""
     goals = goals or {}
     by_heading = dict(columns)
-    print(f"\n{title}\n")
     headings = [h for h, _ in columns] + [h for h, _, _ in ratios]
     print("| figure" + " " * 37 + "".join(f" | {h:>14}" for h in headings) + " | goal |")
     print("|" + "-" * 44 + "".join("|" + "-" * 16 for _ in headings) + "|------|")
@@ -148,26 +151,23 @@ def table(title, columns, goals=None, ratios=()):
         print(f"| {label:43}{cells} | {goals.get(key, '')} |")
 
 
-def main():
-    build = os.path.abspath(sys.argv[1])
-    windows = os.path.abspath(sys.argv[2])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
-    merong = os.path.join(build, "games", "merong")
-    locales = tempfile.mkdtemp(prefix="merong-bench-")
-    try:
-        # An English UTF-8 locale, made for the benchmark: every program
-        # here draws for it.
-        make_locale(locales, "en_US.UTF-8", "en_US", "UTF-8")
-        env = dict(ENV, LANG="en_US.UTF-8", LOCPATH=locales)
-        report(build, windows, runs, merong, env)
-    finally:
-        shutil.rmtree(locales, ignore_errors=True)
-    return 0
+def section(heading, what, runs):
+    """A section's heading, and what its columns are."""
+    print(f"\n## {heading}\n")
+    taken = ("one run" if runs == 1 else
+             f"the median of {runs} runs, taken in rounds (one run of each column a round)")
+    print(f"{what} Each figure is {taken}; a ratio is merong's figure over the other "
+          "column's.\n")
 
 
-def report(build, windows, runs, merong, env):
+def progress(text):
+    print(f"bench: {text}", file=sys.stderr, flush=True)
+
+
+def terminal(merong, env, runs):
     box = [GREETING, "8", "24"]
-    terminal = rounds({
+    progress("the terminal program")
+    figures = rounds({
         "merong": lambda: terminal_box([merong], env, sequence=True),
         "late (0.6 s)": lambda: terminal_box([merong], env, answers=0.6, sequence=True),
         "never answers": lambda: terminal_box([merong], env, answers=False, sequence=True),
@@ -178,65 +178,113 @@ def report(build, windows, runs, merong, env):
                                        env),
         "printf": floor,
     }, runs)
-
-    os.environ["MERONG_WINDOWS"] = windows  # where the prefix's own programs are
-    from harness.wine import WinePrefix
-
-    with Xvfb() as x:
-        xenv = dict(env, **x.env())
-        text = ["--title=Hello", f"--text={GREETING}"]
-        desktop = rounds({
-            "merong": lambda: window(x, [merong], xenv, taunts=5, stages=True),
-            # GTK in a locale the C library can load, as ours runs it.
-            "bare GTK": lambda: window(x, [os.path.join(build, "bare-dialog")], xenv, taunts=5),
-            "zenity": lambda: window(x, ["/usr/bin/zenity", "--info", *text], xenv),
-            "yad": lambda: window(x, ["/usr/bin/yad", *text, "--button=OK"], xenv),
-            "xmessage": lambda: window(x, ["/usr/bin/xmessage", "-title", "Hello", GREETING], xenv),
-        }, runs)
-        wine = WinePrefix(x.display)
-        try:
-            wenv = dict(xenv, **wine.vars)
-            exe_argv = ["/usr/bin/wine", os.path.join(windows, "merong.exe")]
-            bare_argv = ["/usr/bin/wine", os.path.join(windows, "bare-msgbox.exe")]
-            # Without a window manager, Wine waits up to two seconds for one
-            # to withdraw each box it closes: a few boxes are enough.
-            no_wm = rounds({
-                "Wine, no WM": lambda: window(x, exe_argv, wenv, taunts=3, stages=True),
-                "bare, no WM": lambda: window(x, bare_argv, wenv, taunts=3),
-            }, runs)
-            # As on a Windows desktop: a window manager that frames the boxes.
-            with x.window_manager():
-                wm = rounds({
-                    "Wine, openbox": lambda: window(x, exe_argv, wenv, taunts=10, stages=True),
-                    "bare, openbox": lambda: window(x, bare_argv, wenv, taunts=10),
-                }, runs)
-        finally:
-            wine.close()
-
-    print(f"merong beside what a user would reach for instead, median of {runs} runs taken in "
-          "rounds, on this machine")
-    columns = [(name, terminal[name]) for name in terminal]
-    table("The terminal program, on an 80x24 pseudo-terminal, TERM=xterm-256color, an English "
-          "UTF-8 locale, no display (late: a terminal that answers 0.6 s late, as across a slow "
-          "link; never answers: a terminal that does not say where its cursor is; no entry: a TERM terminfo does not know; whiptail and dialog: --msgbox "
-          "with the same text; printf: exec to its first output)",
-          columns, {"first": "<= 1.15x printf; <= 0.75x whiptail, dialog",
-                    "stages": "<= 6005 ms", "next": "<= 2 ms",
-                    "rss": "<= 0.75x whiptail, dialog", "bytes": "<= 0.75x whiptail, dialog"},
+    section("The terminal program",
+            "On an 80x24 pseudo-terminal, `TERM=xterm-256color`, an English UTF-8 locale, no "
+            "display. *late*: a terminal that answers the box's questions 0.6 s late, as across "
+            "a slow link; *never answers*: one that does not say where its cursor is; *no "
+            "entry*: a `TERM` that terminfo does not know; whiptail and dialog: `--msgbox` with "
+            "the same text; printf: exec to its first output. \"Shown\" is the box's last byte "
+            "out; the bytes run up to the terminal given back once the box is dismissed.", runs)
+    table([(name, figures[name]) for name in figures],
+          {"first": "<= 1.15x printf; <= 0.75x whiptail, dialog",
+           "stages": "<= 6005 ms", "next": "<= 2 ms",
+           "rss": "<= 0.75x whiptail, dialog", "bytes": "<= 0.75x whiptail, dialog"},
           [("/ printf", "merong", "printf"), ("/ whiptail", "merong", "whiptail"),
            ("/ dialog", "merong", "dialog")])
-    print(f"\nGTK loaded by the terminal program: {'yes' if terminal['merong']['gtk'] else 'no'}")
-    table("Boxes as windows, on Xvfb (bare GTK: a program that shows the same dialogs and nothing "
-          "else; zenity --info, yad, xmessage: the same text)",
-          [(name, desktop[name]) for name in desktop],
+    print(f"\nGTK loaded by the terminal program: {'yes' if figures['merong']['gtk'] else 'no'}.")
+
+
+def desktop(x, build, merong, xenv, runs):
+    text = ["--title=Hello", f"--text={GREETING}"]
+    progress("boxes as windows")
+    figures = rounds({
+        "merong": lambda: window(x, [merong], xenv, taunts=5, stages=True),
+        # GTK in a locale the C library can load, as ours runs it.
+        "bare GTK": lambda: window(x, [os.path.join(build, "bare-dialog")], xenv, taunts=5),
+        "zenity": lambda: window(x, ["/usr/bin/zenity", "--info", *text], xenv),
+        "yad": lambda: window(x, ["/usr/bin/yad", *text, "--button=OK"], xenv),
+        "xmessage": lambda: window(x, ["/usr/bin/xmessage", "-title", "Hello", GREETING], xenv),
+    }, runs)
+    section("Boxes as windows",
+            "On Xvfb. *bare GTK*: a program that shows the same dialogs and nothing else; "
+            "zenity `--info`, yad and xmessage show the same text.", runs)
+    table([(name, figures[name]) for name in figures],
           {"first": "<= 1.05x bare GTK", "stages": "<= 6005 ms", "next": "<= 30 ms"},
           [("/ bare GTK", "merong", "bare GTK"), ("/ zenity", "merong", "zenity"),
            ("/ yad", "merong", "yad")])
-    table("merong.exe under Wine (boxes on Xvfb, Wine's server and desktop up), with a window "
-          "manager (openbox) as on a Windows desktop, and with none;\nbare Win32: a program that "
-          "shows the same boxes and nothing else",
-          [(name, wm[name]) for name in wm] + [(name, no_wm[name]) for name in no_wm], {},
+
+
+def wine(x, windows, xenv, runs):
+    os.environ["MERONG_WINDOWS"] = windows  # where the prefix's own programs are
+    from harness.wine import WinePrefix
+
+    prefix = WinePrefix(x.display)
+    try:
+        wenv = dict(xenv, **prefix.vars)
+        exe_argv = ["/usr/bin/wine", os.path.join(windows, "merong.exe")]
+        bare_argv = ["/usr/bin/wine", os.path.join(windows, "bare-msgbox.exe")]
+        # Without a window manager, Wine waits for one to withdraw each box
+        # it closes: a few boxes are enough.
+        progress("merong.exe under Wine, no window manager")
+        no_wm = rounds({
+            "Wine, no WM": lambda: window(x, exe_argv, wenv, taunts=3, stages=True),
+            "bare, no WM": lambda: window(x, bare_argv, wenv, taunts=3),
+        }, runs)
+        # As on a Windows desktop: a window manager that frames the boxes.
+        progress("merong.exe under Wine, openbox")
+        with x.window_manager():
+            wm = rounds({
+                "Wine, openbox": lambda: window(x, exe_argv, wenv, taunts=10, stages=True),
+                "bare, openbox": lambda: window(x, bare_argv, wenv, taunts=10),
+            }, runs)
+    finally:
+        prefix.close()
+    section("merong.exe under Wine",
+            "Boxes on Xvfb, Wine's server and desktop up, with a window manager (openbox), as on "
+            "a Windows desktop, and with none. *bare*: a Win32 program that shows the same "
+            "boxes and nothing else. Without a window manager, Wine keeps each box it closes "
+            "on screen until a manager would have marked it withdrawn, and `MessageBoxA` "
+            "returns only then, for any program: that is the wait in the last columns.", runs)
+    table([(name, wm[name]) for name in wm] + [(name, no_wm[name]) for name in no_wm], {},
           [("/ bare", "Wine, openbox", "bare, openbox")])
+
+
+PARTS = ("terminal", "desktop", "wine")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", help="the build of the program (build/release)")
+    parser.add_argument("windows", help="the Windows build, with its tests' programs")
+    parser.add_argument("--runs", type=int, default=7, help="rounds for each figure")
+    parser.add_argument("parts", nargs="*", metavar="PART",
+                        help=f"what to measure: {', '.join(PARTS)} (all of them)")
+    args = parser.parse_intermixed_args()
+    args.parts = args.parts or list(PARTS)
+    for part in args.parts:
+        if part not in PARTS:
+            parser.error(f"no such part: {part} (choose from {', '.join(PARTS)})")
+    build = os.path.abspath(args.build)
+    windows = os.path.abspath(args.windows)
+    merong = os.path.join(build, "games", "merong")
+    locales = tempfile.mkdtemp(prefix="merong-bench-")
+    try:
+        # An English UTF-8 locale, made for the benchmark: every program
+        # here draws for it.
+        make_locale(locales, "en_US.UTF-8", "en_US", "UTF-8")
+        env = dict(ENV, LANG="en_US.UTF-8", LOCPATH=locales)
+        if "terminal" in args.parts:
+            terminal(merong, env, args.runs)
+        if "desktop" in args.parts or "wine" in args.parts:
+            with Xvfb() as x:
+                xenv = dict(env, **x.env())
+                if "desktop" in args.parts:
+                    desktop(x, build, merong, xenv, args.runs)
+                if "wine" in args.parts:
+                    wine(x, windows, xenv, args.runs)
+    finally:
+        shutil.rmtree(locales, ignore_errors=True)
+    return 0
 
 
 if __name__ == "__main__":

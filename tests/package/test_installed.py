@@ -7,16 +7,13 @@ qemu-user (test_cross); MERONG names another program."""
 import os
 import shutil
 import signal
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness.boxes import TerminalBoxes  # noqa: E402
-from harness.program import GREETING_UTF8, make_locale  # noqa: E402
-from harness.scenario import run_to_taunting  # noqa: E402
-from harness.tmux import Tmux  # noqa: E402
+from harness.boxes import TerminalBoxes
+from harness.program import GREETING_UTF8, make_locale
+from harness.scenario import run_to_taunting
+from harness.tmux import Tmux
 
 
 def scenario(test, command, env=None):
