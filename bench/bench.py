@@ -80,6 +80,21 @@ def terminal_box(argv, env, answers=True, sequence=False):
         run.end()
 
 
+def ended_by_ctrl_c(argv, env, answers=True):
+    """Ctrl+C typed as soon as the first box is shown, before any reply can
+    have come: to the process ended (a terminal that owes replies is waited
+    for, that long at most)."""
+    run = PtyRun(argv, env, answers=answers)
+    try:
+        run.quiet()
+        typed = time.monotonic()
+        run.send_bytes(b"\x03")
+        run.wait()
+        return {"ended": (time.monotonic() - typed) * 1000}
+    finally:
+        run.end()
+
+
 def floor():
     """exec to the first output of printf."""
     run = PtyRun(["/usr/bin/printf", "\\033[?1049h"], {})
@@ -120,6 +135,7 @@ FIGURES = [
     ("stages", "greeting dismissed -> first \"merong\" box", "ms"),
     ("next", "dismissal -> next box", "ms"),
     ("cpu", "CPU time up to the first \"merong\" box", "ms"),
+    ("ended", "box shown -> ended by Ctrl+C", "ms"),
     ("rss", "peak RSS", "MiB"),
     ("bytes", "bytes written for one box", "B"),
 ]
@@ -168,9 +184,12 @@ def terminal(merong, env, runs):
     box = [GREETING, "8", "24"]
     progress("the terminal program")
     figures = rounds({
-        "merong": lambda: terminal_box([merong], env, sequence=True),
-        "late (0.6 s)": lambda: terminal_box([merong], env, answers=0.6, sequence=True),
-        "never answers": lambda: terminal_box([merong], env, answers=False, sequence=True),
+        "merong": lambda: {**terminal_box([merong], env, sequence=True),
+                           **ended_by_ctrl_c([merong], env)},
+        "late (0.6 s)": lambda: {**terminal_box([merong], env, answers=0.6, sequence=True),
+                                 **ended_by_ctrl_c([merong], env, answers=0.6)},
+        "never answers": lambda: {**terminal_box([merong], env, answers=False, sequence=True),
+                                  **ended_by_ctrl_c([merong], env, answers=False)},
         "no entry": lambda: terminal_box([merong], dict(env, TERM="merong-no-such-terminal")),
         "whiptail": lambda: terminal_box(["/usr/bin/whiptail", "--title", "Hello", "--msgbox", *box],
                                          env),
@@ -187,7 +206,7 @@ def terminal(merong, env, runs):
             "out; the bytes run up to the terminal given back once the box is dismissed.", runs)
     table([(name, figures[name]) for name in figures],
           {"first": "<= 1.15x printf; <= 0.75x whiptail, dialog",
-           "stages": "<= 6005 ms", "next": "<= 2 ms",
+           "stages": "<= 6005 ms", "next": "<= 2 ms", "ended": "<= 1600 ms",
            "rss": "<= 0.75x whiptail, dialog", "bytes": "<= 0.75x whiptail, dialog"},
           [("/ printf", "merong", "printf"), ("/ whiptail", "merong", "whiptail"),
            ("/ dialog", "merong", "dialog")])
