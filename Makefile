@@ -42,7 +42,9 @@ web:
 # for that architecture first, where they are missing.
 HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 ARCH ?= $(HOST_ARCH)
-VERSION = $(shell dpkg-parsechangelog -S Version)
+# (Read off the changelog's first line where dpkg-dev, which "deb" installs,
+# is not there yet: make expands the recipe before running it.)
+VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null || sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog)
 deb:
 	scripts/deps deb $(ARCH)
 	scripts/source-tree build/deb/$(ARCH)/merong-$(VERSION)
