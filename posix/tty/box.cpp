@@ -163,9 +163,10 @@ class BoxDrawing {
     }
 
     // Where the cursor waits: where the terminal hides it, at the top left
-    // corner, where a resize keeps the console's lines (xterm drops the
-    // lines above a cursor low on the alternate screen as it shrinks);
-    // where it cannot, on the OK button, as a focused button shows it.
+    // corner, where xterm, shrunk and grown again, keeps the console's
+    // earlier lines (it keeps the rows up to a cursor low on the alternate
+    // screen, and drops those above); where it cannot, on the OK button, as
+    // a focused button shows it.
     std::string park_cursor() const
     {
         if (caps_.hide_cursor.empty() && box_.ok_row >= 0)
