@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -87,11 +88,11 @@ std::string cp1252_to_utf8(std::string_view text)
     return out;
 }
 
-} // namespace
-
-const char *locale_name()
+// The locale that the first of the variables to name one names, as POSIX
+// reads them; C where none does.
+const char *locale_of(std::initializer_list<const char *> variables)
 {
-    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    for (const char *variable : variables) {
         const char *value = getenv(variable);
         if (value && *value)
             return value;
@@ -99,14 +100,16 @@ const char *locale_name()
     return "C";
 }
 
+} // namespace
+
+const char *locale_name()
+{
+    return locale_of({"LC_ALL", "LC_CTYPE", "LANG"});
+}
+
 const char *messages_locale()
 {
-    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char *value = getenv(variable);
-        if (value && *value)
-            return value;
-    }
-    return "C";
+    return locale_of({"LC_ALL", "LC_MESSAGES", "LANG"});
 }
 
 std::string charset_for_locale(const char *locale)

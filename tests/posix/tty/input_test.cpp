@@ -129,6 +129,16 @@ TEST(Tokens, AReplyCutAtEveryByteIsOneReply)
     }
 }
 
+// Whether the input, read as it comes, dismisses a box laid out so.
+bool dismissed_by(std::string_view in, const BoxLayout &box)
+{
+    BoxTarget pressed = BoxTarget::none;
+    bool dismissed = false;
+    for (const Token &token : tokens_of(in))
+        dismissed = dismissed || dismisses(token, box, &pressed);
+    return dismissed;
+}
+
 TEST(BoxInput, KeysThatDismiss)
 {
     BoxLayout box = layout_box("Hello", "merong", 80, 24);
@@ -140,13 +150,8 @@ TEST(BoxInput, KeysThatDismiss)
         {"\x1bOM", true},     {"a", false},      {"\x1b[A", false}, {"\x1bx", false},
         {"\x1b[1;3R", false}, {"\x1b[\r", true}, {"\x1bO ", true},  {"\x1b[?62;22c", false},
     };
-    for (const auto &c : cases) {
-        BoxTarget pressed = BoxTarget::none;
-        bool dismissed = false;
-        for (const Token &token : tokens_of(c.in))
-            dismissed = dismissed || dismisses(token, box, &pressed);
-        EXPECT_EQ(dismissed, c.dismissed) << testing::PrintToString(c.in);
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(dismissed_by(c.in, box), c.dismissed) << testing::PrintToString(c.in);
 }
 
 TEST(BoxInput, AClickIsAPressAndAReleaseOnTheSameButton)
@@ -180,13 +185,8 @@ TEST(BoxInput, AClickIsAPressAndAReleaseOnTheSameButton)
         {sgr(ok_row, ok, 'M', 4) + sgr(ok_row, ok, 'm', 4), false}, // with Shift
         {x10(ok_row, ok, 2) + x10(ok_row, ok, 3), false},
     };
-    for (const auto &c : cases) {
-        BoxTarget pressed = BoxTarget::none;
-        bool dismissed = false;
-        for (const Token &token : tokens_of(c.in))
-            dismissed = dismissed || dismisses(token, box, &pressed);
-        EXPECT_EQ(dismissed, c.dismissed) << testing::PrintToString(c.in);
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(dismissed_by(c.in, box), c.dismissed) << testing::PrintToString(c.in);
 }
 
 } // namespace
