@@ -35,20 +35,24 @@ const CHROMIUMS = {
 // Bounds every wait: nothing here may hang.
 export const TIMEOUT = 20000;
 
+// Whether the page says the program cannot start: its words on screen.
+function saying() {
+  const said = document.getElementById("cannot-start");
+  return !!(said && said.getClientRects().length && getComputedStyle(said).visibility !== "hidden");
+}
+
 // Notes, from before the page's own script runs, when each box comes and
 // goes (by the page's clock) and how many elements the page has; and
 // whether the page ever showed that the program cannot start, looked at on
-// each change of the page until the first box. (Only a change of the page
-// can show it or hide it; a look on each frame would keep the browser
-// drawing frames meanwhile.)
-function watch() {
+// each change of the page until it has loaded, and once more then. (Only a
+// change of the page can show it or hide it; a look on each frame would
+// keep the browser drawing frames meanwhile.)
+function watch(saying) {
   window.__boxes = [];
   window.__saidCannotStart = false;
-  const look = () => {
-    const said = document.getElementById("cannot-start");
-    if (said && said.getClientRects().length && getComputedStyle(said).visibility !== "hidden")
-      window.__saidCannotStart = true;
-  };
+  let loaded = false;
+  const look = () => { if (saying()) window.__saidCannotStart = true; };
+  addEventListener("load", () => setTimeout(() => { look(); loaded = true; }));
   new MutationObserver((changes) => {
     for (const change of changes) {
       for (const node of change.addedNodes)
@@ -61,8 +65,13 @@ function watch() {
       for (const node of change.removedNodes)
         if (node.nodeName === "DIALOG") window.__boxes[window.__boxes.length - 1].gone = performance.now();
     }
-    if (!window.__boxes.length) look();
+    if (!loaded) look();
   }).observe(document, { childList: true, subtree: true, attributes: true });
+}
+
+// Whether the page says, now, that the program cannot start.
+export async function saysCannotStart(page) {
+  return page.evaluate(saying);
 }
 
 // The page served over http on this machine, as a web server would, with
@@ -179,8 +188,11 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warn") problems.push(`console: ${m.text()}`); });
   page.on("pageerror", (e) => problems.push(`error: ${e.message}`));
   page.on("request", (r) => {
-    // The page itself, and the program it carries (a data: URL): nothing else.
-    if (r.url() !== shown && !r.url().startsWith("data:")) problems.push(`request: ${r.url()}`);
+    // The page itself, and the program it carries (a data: URL): nothing
+    // else, but the site's icon, which a browser may look for where a page
+    // names none (a page served names none).
+    if (r.url() !== shown && !r.url().startsWith("data:") && r.url() !== new URL("/favicon.ico", shown).href)
+      problems.push(`request: ${r.url()}`);
   });
   await page.setViewport(viewport);
   // (Firefox turns it off in its preferences, below.)
@@ -202,7 +214,7 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
   };
   try {
     if (off) await setFirefoxPreference(launched, "javascript.enabled", false);
-    await page.evaluateOnNewDocument(watch);
+    await page.evaluateOnNewDocument(`(${watch})(${saying})`);
     await go(query);
   } catch (e) {
     await close();

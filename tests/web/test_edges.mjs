@@ -3,7 +3,7 @@
 // language.
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, open, rgb, serve } from "./browser.mjs";
+import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, open, rgb, saysCannotStart, serve } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 const CDP = BROWSER === "chrome";
@@ -45,7 +45,7 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
       (url) => onPage({ url }, async (page) => {
         assert.equal((await box(page, 1)).text, GREETING.ko);
         assert.equal(await page.evaluate(() => window.__saidCannotStart), false, "said it cannot start");
-        assert.equal(await page.$("#cannot-start"), null);
+        assert.equal(await saysCannotStart(page), false);
       })));
   }
 
@@ -79,12 +79,13 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
         const ok = document.querySelector("dialog[open] .ok").getBoundingClientRect();
         return { console: [console.width, console.height], background: style("#console").backgroundColor,
           box: style("dialog[open]").backgroundColor, buttons: style("dialog[open] .buttons").backgroundColor,
-          ok: [ok.width, ok.height], said: document.getElementById("cannot-start") !== null };
+          ok: [ok.width, ok.height] };
       });
       assert.deepEqual(looks, { console: [800, 500], background: rgb(COLOURS.black), box: rgb(COLOURS.white),
-        buttons: "rgb(240, 240, 240)", ok: [88, 26], said: false });
-    // The policy refuses the page's inline style and its icon, and says so.
-    }, (problem) => /^(console|error): .*Content.Security.Policy/is.test(problem))));
+        buttons: "rgb(240, 240, 240)", ok: [88, 26] });
+      assert.equal(await saysCannotStart(page), false);
+    // (And nothing refused: the console says nothing.)
+    })));
 
   // The OK button and the close mark's name as Windows in the browser's
   // language has them: one page, shown again in each language.

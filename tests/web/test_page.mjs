@@ -3,7 +3,7 @@
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, console_, dismiss, holdPauses, letPauseGo, open, pixels,
-  rgb, serve, share, timeline } from "./browser.mjs";
+  rgb, saysCannotStart, serve, share, timeline } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 // Chromium is driven through its DevTools protocol, which also tells what
@@ -120,7 +120,7 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     try {
       await onPage({ url: server.url }, async (page) => {
         assert.equal((await box(page, 1)).text, GREETING.ko);
-        assert.equal(await page.$("#cannot-start"), null);
+        assert.equal(await saysCannotStart(page), false);
       });
     } finally {
       await server.close();
