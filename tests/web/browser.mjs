@@ -75,15 +75,26 @@ export async function saysCannotStart(page) {
 }
 
 // The page served over http on this machine, as a web server would, with
-// the Content-Security-Policy header given (or none); { url, close }. Over
-// a slow link, if asked: `piece` bytes every `every` milliseconds.
-export async function serve(policy, { piece, every } = {}) {
+// the Content-Security-Policy header given (or none); { url, close,
+// release }. Over a slow link, if asked: `piece` bytes every `every`
+// milliseconds; or held just before the text `holdAt`, until release().
+export async function serve(policy, { piece, every, holdAt } = {}) {
   const page = readFileSync(PAGE);
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
   const server = createServer((request, response) => {
     const headers = { "Content-Type": "text/html; charset=utf-8" };
     if (policy) headers["Content-Security-Policy"] = policy;
     if (request.url.split("?")[0] !== "/merong.html") {
       response.writeHead(404).end();
+      return;
+    }
+    if (holdAt) {
+      const at = page.indexOf(holdAt);
+      if (at < 0) throw new Error(`${holdAt} is not in the page`);
+      response.writeHead(200, headers);
+      response.write(page.subarray(0, at));
+      released.then(() => response.end(page.subarray(at)));
       return;
     }
     if (!piece) {
@@ -102,8 +113,8 @@ export async function serve(policy, { piece, every } = {}) {
     send();
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/merong.html`,
-    close: () => new Promise((resolve) => server.close(resolve)) };
+  return { url: `http://127.0.0.1:${server.address().port}/merong.html`, release,
+    close: () => { release(); return new Promise((resolve) => server.close(resolve)); } };
 }
 
 // The language each browser is launched in, as its user would set it; a
@@ -157,9 +168,10 @@ export async function closeBrowsers() {
 // `viewport` says; with JavaScript on, unless said otherwise. Everything
 // that goes wrong in the page is kept in `problems`. `go(query, language)`
 // shows the page again with another query, in the same context; in another
-// language, if given.
+// language, if given. With `loaded` false, open() returns as soon as the
+// page is there, still loading, and `loading` is the rest of its load.
 export async function open({ language = LANGUAGE, query = "", browser = "chrome", path = PAGE, url,
-  javascript = true, viewport = { width: 800, height: 500 } } = {}) {
+  javascript = true, viewport = { width: 800, height: 500 }, loaded = true } = {}) {
   const launched = await launch(browser);
   const context = await launched.createBrowserContext();
   const page = await context.newPage();
@@ -202,6 +214,17 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
     shown = url + again;
     await page.goto(shown);
   };
+  // Until the page shown is there, however far it has loaded.
+  const arrive = async () => {
+    const deadline = Date.now() + TIMEOUT;
+    for (;;) {
+      // (A page that goes meanwhile cannot be asked: asked again.)
+      const at = await page.evaluate(() => location.href).catch(() => null);
+      if (at === shown) return;
+      if (Date.now() > deadline) throw new Error(`${shown} not there within ${TIMEOUT} ms`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  };
   // (JavaScript off in Firefox for the whole browser, which shows one page
   // at a time here: on again once the page is closed.)
   const off = !javascript && browser === "firefox";
@@ -212,15 +235,22 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
       if (off) await setFirefoxPreference(launched, "javascript.enabled", true);
     }
   };
+  let loading;
   try {
     if (off) await setFirefoxPreference(launched, "javascript.enabled", false);
     await page.evaluateOnNewDocument(`(${watch})(${saying})`);
-    await go(query);
+    loading = go(query);
+    if (!loaded) {
+      loading.catch(() => {});
+      await arrive();
+    } else {
+      await loading;
+    }
   } catch (e) {
     await close();
     throw e;
   }
-  return { page, problems, go, close };
+  return { page, problems, go, close, loading };
 }
 
 // Holds each of the program's pauses (its sleeps: timers of a second or
