@@ -122,24 +122,25 @@ export async function serve(policy, { piece, every, holdAt } = {}) {
 // language (navigator.languages, and what the page's Intl takes for its own).
 const LANGUAGE = "ko-KR";
 
-// The browsers launched so far: one of each. A launch takes seconds; a
-// fresh context in a running browser, with its page, more than a second of
-// the processor in Chromium, and showing the page again in it, in another
-// language, a quarter of that.
+// The browsers launched so far: one of each, and language. A launch takes
+// seconds; a fresh context in a running browser, with its page, more than
+// a second of the processor in Chromium, and showing the page again in it,
+// in another language, a quarter of that.
 const browsers = new Map();
 
-function launch(browser) {
-  if (!browsers.has(browser))
-    browsers.set(browser, puppeteer.launch(browser === "firefox"
+export function launch(browser, language = LANGUAGE) {
+  const key = `${browser} ${language}`;
+  if (!browsers.has(key))
+    browsers.set(key, puppeteer.launch(browser === "firefox"
       // (Firefox turns JavaScript off only in its preferences, which its
       // remote protocol may set, as a user would in about:config; and it
       // starts no process ahead for the next tab: here they come one at a
       // time, seconds apart.)
       ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
           args: ["--remote-allow-system-access"],
-          extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "dom.ipc.processPrelaunch.enabled": false } }
-      : { ...CHROMIUMS[browser], args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
-  return browsers.get(browser);
+          extraPrefsFirefox: { "intl.accept_languages": language, "dom.ipc.processPrelaunch.enabled": false } }
+      : { ...CHROMIUMS[browser], args: [...CHROMIUM, `--accept-lang=${language}`] }));
+  return browsers.get(key);
 }
 
 // Sets Firefox's preference `name` to the boolean `value`, for the pages
