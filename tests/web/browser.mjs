@@ -42,7 +42,8 @@ function saying() {
 }
 
 // Notes, from before the page's own script runs, when each box comes and
-// goes (by the page's clock) and how many elements the page has; and
+// goes (by the page's clock), and when the page was handed the key last
+// pressed before it; and
 // whether the page ever showed that the program cannot start, looked at on
 // each change of the page until it has loaded, and once more then. (Only a
 // change of the page can show it or hide it; a look on each frame would
@@ -50,15 +51,16 @@ function saying() {
 function watch(saying) {
   window.__boxes = [];
   window.__saidCannotStart = false;
-  let loaded = false;
+  let loaded = false, key;
   const look = () => { if (saying()) window.__saidCannotStart = true; };
+  addEventListener("keydown", () => { key = performance.now(); }, true);
   addEventListener("load", () => setTimeout(() => { look(); loaded = true; }));
   new MutationObserver((changes) => {
     for (const change of changes) {
       for (const node of change.addedNodes)
         if (node.nodeName === "DIALOG") {
           // In the page now; on the screen with the next frame.
-          const box = { shown: performance.now() };
+          const box = { shown: performance.now(), key };
           window.__boxes.push(box);
           requestAnimationFrame(() => { box.painted = performance.now(); });
         }
