@@ -159,10 +159,9 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
         await dismiss(page, "Enter");
         let count = 2;
         await box(page, count);
-        const press = { Escape: (key) => dismiss(page, key), Enter: (key) => dismiss(page, key),
-          Space: (key) => dismiss(page, key), "Enter held": () => page.keyboard.down("Enter") };
-        for (const [key, send] of Object.entries(press)) {
-          for (let n = 0; n < 20; n++) await send(key);
+        // (Enter held: it goes down again and again, as the keyboard repeats it.)
+        for (const key of ["Escape", "Enter", "Space", "Enter held"]) {
+          for (let n = 0; n < 20; n++) await (key === "Enter held" ? page.keyboard.down("Enter") : dismiss(page, key));
           if (key === "Enter held") await page.keyboard.up("Enter");
           count += 20;
           // Looked at once the page has done what it had to, a frame on.
