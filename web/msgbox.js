@@ -52,7 +52,7 @@ mergeInto(LibraryManager.library, {
         dismissed = true;
         window.removeEventListener("keydown", key, true);
         window.removeEventListener("keyup", key, true);
-        if (dialog.open) dialog.close();
+        // (Taken out of the page, it is closed too.)
         dialog.remove();
         wakeUp(1); // IDOK
       };
