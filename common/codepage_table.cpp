@@ -113,6 +113,47 @@ bool language_subtag(std::string_view s)
     return letters(s) && s.size() >= 2 && s.size() <= 8;
 }
 
+bool blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool separator(char c)
+{
+    return c == '-' || c == '_';
+}
+
+// The tag without the blanks around it and the separators after it (as a
+// user may type it, or a link carry it: "ko ", "ko-"); nothing where the
+// rest is not subtags of one to eight letters and digits, one separator
+// between each two.
+std::string_view well_formed(std::string_view tag)
+{
+    while (!tag.empty() && blank(tag.front()))
+        tag.remove_prefix(1);
+    while (!tag.empty() && (blank(tag.back()) || separator(tag.back())))
+        tag.remove_suffix(1);
+    size_t length = 0;
+    for (char c : tag) {
+        if (separator(c) && length > 0)
+            length = 0;
+        else if (((lower(c) >= 'a' && lower(c) <= 'z') || (c >= '0' && c <= '9')) && ++length <= 8)
+            continue;
+        else
+            return {};
+    }
+    return tag;
+}
+
+// The next subtag of a well-formed tag, taken off its front.
+std::string_view next_subtag(std::string_view &tag)
+{
+    size_t end = tag.find_first_of("-_");
+    std::string_view subtag = tag.substr(0, end);
+    tag = end == std::string_view::npos ? "" : tag.substr(end + 1);
+    return subtag;
+}
+
 } // namespace
 
 LanguageName parse_locale_name(std::string_view locale)
@@ -141,10 +182,9 @@ LanguageName parse_language_tag(std::string_view tag)
     // language[-extlang][-script][-region][-variant...][-extension...][-x-...]
     LanguageName name;
     bool first = true;
+    tag = well_formed(tag);
     while (!tag.empty()) {
-        size_t dash = tag.find_first_of("-_");
-        std::string_view subtag = tag.substr(0, dash);
-        tag = dash == std::string_view::npos ? "" : tag.substr(dash + 1);
+        std::string_view subtag = next_subtag(tag);
         if (first) {
             if (!language_subtag(subtag))
                 return {};
@@ -165,6 +205,39 @@ LanguageName parse_language_tag(std::string_view tag)
         }
     }
     return name;
+}
+
+void canonical_language_tag(std::string_view tag, char *out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = '\0';
+    tag = well_formed(tag);
+    if (parse_language_tag(tag).language.empty())
+        return;
+    // Lower case, but a territory's two letters in upper case and a
+    // script's four in title case, up to the first singleton (an extension
+    // or private use), after which all is lower case.
+    size_t at = 0, singleton = 0;
+    for (bool first = true; !tag.empty(); first = false) {
+        std::string_view subtag = next_subtag(tag);
+        if (at + !first + subtag.size() >= size)
+            break;
+        if (!first)
+            out[at++] = '-';
+        if (!first && subtag.size() == 1 && !singleton)
+            singleton = at;
+        for (size_t i = 0; i < subtag.size(); i++) {
+            char c = lower(subtag[i]);
+            bool capital =
+                !first && !singleton && (subtag.size() == 2 || (subtag.size() == 4 && i == 0));
+            out[at++] = capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+    }
+    // A singleton cut off from what it introduces goes too.
+    if (singleton && singleton + 1 == at)
+        at = singleton - 1;
+    out[at] = '\0';
 }
 
 unsigned codepage_for_language(const LanguageName &name)

@@ -2,55 +2,44 @@
 // browser's own decoders: its "euc-kr" is Windows' code page 949, "gbk" 936,
 // "big5" 950, "shift_jis" 932.
 mergeInto(LibraryManager.library, {
-  page_language__deps: ['$merongText'],
-  page_language: function(out, size) {
-    stringToUTF8(merongText.language(), out, size);
+  // The languages as they come, in UTF-8; one too long to hand over is
+  // none.
+  $merongGive: function(language, out, size) {
+    var bytes = new TextEncoder().encode(language);
+    if (bytes.length >= size) bytes = bytes.subarray(0, 0);
+    HEAPU8.set(bytes, out);
+    HEAPU8[out + bytes.length] = 0;
   },
-  browser_language__deps: ['$merongText'],
+  asked_language__deps: ['$merongGive'],
+  asked_language: function(out, size) {
+    merongGive(new URLSearchParams(location.search).get("lang") || "", out, size);
+  },
+  browser_language__deps: ['$merongGive'],
   browser_language: function(out, size) {
-    stringToUTF8(merongText.browserLanguage(), out, size);
+    merongGive((navigator.languages && navigator.languages[0]) || navigator.language || "", out, size);
   },
 
   $merongText: {
-    // The language the page is asked for (merong.html?lang=ko), or the
-    // browser's first: letters, digits and hyphens only. Its code page is
-    // the page's; narrow text is read in it.
-    language: function() {
-      var asked = new URLSearchParams(location.search).get("lang");
-      return merongText.tag(asked || merongText.browserLanguage());
-    },
-    // The language of the browser's own words: its first.
-    browserLanguage: function() {
-      return merongText.tag((navigator.languages && navigator.languages[0]) || navigator.language || "");
-    },
-    tag: function(language) {
-      return /^[A-Za-z0-9-]{1,35}$/.test(language) ? language : "";
-    },
-    // The language as an element's lang marks it: the tag in its canonical
-    // case ("zh-hant-tw" is "zh-Hant-TW"); none for what is not a tag.
-    marked: function() {
-      try {
-        return Intl.getCanonicalLocales(merongText.language())[0] || "";
-      } catch (e) {
-        return "";
-      }
-    },
     labels: {874: "windows-874", 932: "shift_jis", 936: "gbk", 949: "euc-kr", 950: "big5"},
-    // The decoders' name for the code page, worked out once: the page's
-    // language does not change while it is open.
+    // The page's language (codepage.cpp), worked out once: it does not
+    // change while the page is open. Its code page, by the decoders' name
+    // for it, and the tag its text is marked with ("" for none).
     known: null,
-    label: function() {
+    language: function() {
       if (!merongText.known) {
         var codepage = _ansi_codepage();
-        merongText.known = merongText.labels[codepage] ||
-            (codepage >= 1250 && codepage <= 1258 ? "windows-" + codepage : "windows-1252");
+        merongText.known = {
+          label: merongText.labels[codepage] ||
+              (codepage >= 1250 && codepage <= 1258 ? "windows-" + codepage : "windows-1252"),
+          mark: UTF8ToString(_page_language()),
+        };
       }
       return merongText.known;
     },
     // A decoder for the code page; a streaming one keeps a character cut
     // between two writes whole.
     decoder: function() {
-      return new TextDecoder(merongText.label());
+      return new TextDecoder(merongText.language().label);
     },
     // Control characters cannot drive the page, but a console keeps line
     // breaks and tabs.

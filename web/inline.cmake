@@ -1,10 +1,25 @@
-# Writes the page: the template with the program's script and the icon in
-# it, so that the page is one file that needs nothing else.
-#   cmake -DPAGE=page.html -DSCRIPT=merong.js -DICON=merong.svg -DOUT=merong.html -P inline.cmake
+# Writes the page: the template with the program (its script and its
+# code), its style sheet and its icon in it, so that the page is one file
+# that needs nothing else.
+#   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=merong.js -DWASM=merong.wasm -DICON=merong.svg
+#     -DOUT=merong.html -P inline.cmake
 file(READ ${PAGE} page)
 file(READ ${SCRIPT} script)
-# The icon as a data: URL, in the page's attribute: no declaration, no
-# comment, no line break, and nothing that would end the attribute or the URL.
+# The code in base64, for the page's script to hand the program.
+execute_process(COMMAND base64 -w 0 ${WASM} OUTPUT_VARIABLE code COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "/* the program's code */" "${code}" page "${page}")
+# The style sheet as a string in the page's script: no comment, no line
+# break, nothing that would end the string.
+file(READ ${STYLE} style)
+string(REGEX REPLACE "/\\*[^*]*\\*/" "" style "${style}")
+string(REGEX REPLACE "[ \n]+" " " style "${style}")
+string(STRIP "${style}" style)
+string(REPLACE "\\" "\\\\" style "${style}")
+string(REPLACE "\"" "\\\"" style "${style}")
+string(REPLACE "/* the style */" "${style}" page "${page}")
+# The icon as a data: URL, in a string in the page's script: no
+# declaration, no comment, no line break, and nothing that would end the
+# string or the URL.
 file(READ ${ICON} icon)
 string(REGEX REPLACE "<\\?xml[^>]*>|<!--[^>]*-->" "" icon "${icon}")
 string(REGEX REPLACE "[ \n]+" " " icon "${icon}")

@@ -13,7 +13,7 @@ extern "C" void browser_language(char *out, int size); // codepage.js
 
 extern "C" int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT)
 {
-    char language[36];
+    char language[128];
     browser_language(language, sizeof language);
     BoxLabels labels = labels_for_language(parse_language_tag(language));
     // Without a caption, Windows titles the box "Error".

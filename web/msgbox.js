@@ -1,7 +1,14 @@
 // The message box in the page: a modal <dialog> over the console, centred,
 // with a title bar (the caption and a close mark), the text and one OK
-// button that has the focus. Enter, Space, Esc, OK and the close mark
-// dismiss it. It is taken out of the page again once dismissed.
+// button that has the focus. It is taken out of the page once dismissed.
+//
+// Its keys are a Windows message box's: Tab and Shift+Tab keep the focus
+// on its buttons (OK alone: the close mark is the mouse's, as on Windows),
+// Enter presses the focused button as it goes down and Space as it comes
+// up, Esc closes the box. The program goes on the moment a box is
+// dismissed, in the same event, so that the next box is up before the
+// browser hands over another key: a key typed while one box closes goes to
+// the next, and none is lost.
 mergeInto(LibraryManager.library, {
   merong_message_box__deps: ['$merongText'],
   merong_message_box__sig: 'iiiii',
@@ -22,7 +29,7 @@ mergeInto(LibraryManager.library, {
       var name = element("span", "caption", caption);
       // Read in the code page of a language: in that language, for a screen
       // reader's voice too.
-      var language = merongText.marked();
+      var language = merongText.language().mark;
       name.id = "box-caption";
       dialog.setAttribute("aria-labelledby", name.id);
       var close = element("button", "close", "\u2715");
@@ -37,14 +44,51 @@ mergeInto(LibraryManager.library, {
       var ok = element("button", "ok", okLabel);
       buttons.append(ok);
       dialog.append(title, body, buttons);
-      ok.addEventListener("click", function() { dialog.close(); });
-      close.addEventListener("click", function() { dialog.close(); });
-      // Esc closes a modal dialog by itself.
-      dialog.addEventListener("close", function() {
+
+      var stops = [ok]; // where Tab goes
+      var dismissed = false, spaceDown = false;
+      var dismiss = function() {
+        if (dismissed) return;
+        dismissed = true;
+        window.removeEventListener("keydown", key, true);
+        window.removeEventListener("keyup", key, true);
+        // (Taken out of the page, it is closed too.)
         dialog.remove();
         wakeUp(1); // IDOK
+      };
+      // Every key, wherever the focus is, while the box is up (all else in
+      // the page is inert meanwhile).
+      var key = function(event) {
+        // (A key that an input method is composing with is its own.)
+        if (event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return;
+        var k = event.key, down = event.type == "keydown";
+        if (k != "Tab" && k != "Enter" && k != " " && k != "Escape" && k != "Esc") return;
+        event.preventDefault();
+        if (k == "Tab") {
+          if (!down) return;
+          var at = stops.indexOf(document.activeElement);
+          var step = event.shiftKey ? stops.length - 1 : 1;
+          stops[at < 0 ? 0 : (at + step) % stops.length].focus();
+        } else if (k == " ") {
+          // Pressed as it comes up, if it went down on this box.
+          if (down && !event.repeat) spaceDown = true;
+          else if (!down && spaceDown) dismiss();
+        } else if (down) {
+          dismiss(); // Enter, held too; Esc
+        }
+      };
+      window.addEventListener("keydown", key, true);
+      window.addEventListener("keyup", key, true);
+      ok.addEventListener("click", dismiss);
+      close.addEventListener("click", dismiss);
+      // What closes a modal dialog otherwise (a phone's back gesture).
+      dialog.addEventListener("cancel", function(event) {
+        event.preventDefault();
+        dismiss();
       });
-      document.body.append(dialog);
+      dialog.addEventListener("close", dismiss);
+      // The page's body, or, while the page is still being read, its root.
+      (document.body || document.documentElement).append(dialog);
       dialog.showModal();
       ok.focus();
     });

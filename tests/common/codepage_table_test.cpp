@@ -98,10 +98,66 @@ TEST(Codepage, FromALanguageTag)
         {"x-ko", 1252}, // private use: no language
         {"1ko", 1252},
         {"ko@", 1252},
+        // As POSIX spells it, and as a user or a link may leave it.
+        {"ko_KR", 949},
+        {"zh_Hant_TW", 950},
+        {"ko-", 949},
+        {"ko_", 949},
+        {"ko ", 949},
+        {" \tko-KR- \n", 949},
+        {"ko-KR-u-ca-dangi-co-search-nu-latn-x-private", 949}, // longer than 35
+        // Not a tag at all, whatever it starts with.
+        {"ko--KR", 1252},
+        {"-ko", 1252},
+        {"ko-KR-@", 1252},
+        {"ko KR", 1252},
+        {"ko-KR.UTF-8", 1252},
+        {"ko-abcdefghi", 1252}, // a subtag of nine
+        {"../../ko", 1252},
+        {"ko\xc2\xa0", 1252}, // a blank that is not ASCII's
     };
     for (const auto &c : cases)
         EXPECT_EQ(codepage_for_language_tag(c.tag), c.codepage) << c.tag;
     EXPECT_EQ(codepage_for_language_tag(nullptr), 1252u);
+}
+
+// The tag a page's text is marked with: BCP 47's canonical case, hyphens,
+// nothing around it; nothing where there is no language.
+TEST(Codepage, TagInItsCanonicalCase)
+{
+    const struct {
+        const char *tag, *canonical;
+    } cases[] = {
+        {"ko", "ko"},
+        {"KO_kr", "ko-KR"},
+        {"zh-hant-tw", "zh-Hant-TW"},
+        {"SR-LATN", "sr-Latn"},
+        {"es-419", "es-419"},
+        {"zh-YUE-hk", "zh-yue-HK"},
+        {"de-CH-1996", "de-CH-1996"},
+        {"ja-JP-U-CA-Japanese", "ja-JP-u-ca-japanese"},
+        {"en-x-AB-abcd", "en-x-ab-abcd"}, // private use in lower case
+        {" ko- ", "ko"},
+        {"ko--KR", ""},
+        {"x-ko", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        char out[64] = "unwritten";
+        canonical_language_tag(c.tag, out, sizeof out);
+        EXPECT_STREQ(out, c.canonical) << c.tag;
+    }
+    // Cut at a subtag where it does not fit, and not after a singleton.
+    const struct {
+        size_t size;
+        const char *canonical;
+    } cuts[] = {{1, ""},      {2, ""},      {3, "ko"},     {5, "ko"},
+                {6, "ko-KR"}, {8, "ko-KR"}, {10, "ko-KR"}, {11, "ko-KR-u-ca"}};
+    for (const auto &c : cuts) {
+        char out[16] = "unwritten";
+        canonical_language_tag("ko-kr-u-ca-dangi", out, c.size);
+        EXPECT_STREQ(out, c.canonical) << c.size;
+    }
 }
 
 } // namespace

@@ -28,7 +28,11 @@ TEST(Labels, AsWindowsInTheLanguageHasThem)
         {"tr-TR", "Tamam", "Kapat"},
         {"he-IL", "אישור", "סגור"},
         {"ar-EG", "موافق", "إغلاق"},
-        {"ru-RU", "OK", "Закрыть"},
+        {"es-ES", "Aceptar", "Cerrar"},
+        {"es-419", "Aceptar", "Cerrar"},
+        {"ru-RU", "\u041E\u041A", "Закрыть"}, // Cyrillic, not Latin
+        {"ko_KR", "확인", "닫기"},
+        {"ko-", "확인", "닫기"},
         {"sr-Latn-RS", "OK", "Zatvori"},
         {"sr-RS", "OK", "Затвори"},
         {"de-DE", "OK", "Close"},

@@ -35,46 +35,68 @@ const CHROMIUMS = {
 // Bounds every wait: nothing here may hang.
 export const TIMEOUT = 20000;
 
+// Whether the page says the program cannot start: its words on screen.
+function saying() {
+  const said = document.getElementById("cannot-start");
+  return !!(said && said.getClientRects().length && getComputedStyle(said).visibility !== "hidden");
+}
+
 // Notes, from before the page's own script runs, when each box comes and
-// goes (by the page's clock) and how many elements the page has; and
+// goes (by the page's clock), and when the page was handed the key last
+// pressed before it; and
 // whether the page ever showed that the program cannot start, looked at on
-// each change of the page until the first box. (Only a change of the page
-// can show it or hide it; a look on each frame would keep the browser
-// drawing frames meanwhile.)
-function watch() {
+// each change of the page until it has loaded, and once more then. (Only a
+// change of the page can show it or hide it; a look on each frame would
+// keep the browser drawing frames meanwhile.)
+function watch(saying) {
   window.__boxes = [];
   window.__saidCannotStart = false;
-  const look = () => {
-    const said = document.getElementById("cannot-start");
-    if (said && said.getClientRects().length && getComputedStyle(said).visibility !== "hidden")
-      window.__saidCannotStart = true;
-  };
+  let loaded = false, key;
+  const look = () => { if (saying()) window.__saidCannotStart = true; };
+  addEventListener("keydown", () => { key = performance.now(); }, true);
+  addEventListener("load", () => setTimeout(() => { look(); loaded = true; }));
   new MutationObserver((changes) => {
     for (const change of changes) {
       for (const node of change.addedNodes)
         if (node.nodeName === "DIALOG") {
           // In the page now; on the screen with the next frame.
-          const box = { shown: performance.now() };
+          const box = { shown: performance.now(), key };
           window.__boxes.push(box);
           requestAnimationFrame(() => { box.painted = performance.now(); });
         }
       for (const node of change.removedNodes)
         if (node.nodeName === "DIALOG") window.__boxes[window.__boxes.length - 1].gone = performance.now();
     }
-    if (!window.__boxes.length) look();
+    if (!loaded) look();
   }).observe(document, { childList: true, subtree: true, attributes: true });
 }
 
+// Whether the page says, now, that the program cannot start.
+export async function saysCannotStart(page) {
+  return page.evaluate(saying);
+}
+
 // The page served over http on this machine, as a web server would, with
-// the Content-Security-Policy header given (or none); { url, close }. Over
-// a slow link, if asked: `piece` bytes every `every` milliseconds.
-export async function serve(policy, { piece, every } = {}) {
+// the Content-Security-Policy header given (or none); { url, close,
+// release }. Over a slow link, if asked: `piece` bytes every `every`
+// milliseconds; or held just before the text `holdAt`, until release().
+export async function serve(policy, { piece, every, holdAt } = {}) {
   const page = readFileSync(PAGE);
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
   const server = createServer((request, response) => {
     const headers = { "Content-Type": "text/html; charset=utf-8" };
     if (policy) headers["Content-Security-Policy"] = policy;
     if (request.url.split("?")[0] !== "/merong.html") {
       response.writeHead(404).end();
+      return;
+    }
+    if (holdAt) {
+      const at = page.indexOf(holdAt);
+      if (at < 0) throw new Error(`${holdAt} is not in the page`);
+      response.writeHead(200, headers);
+      response.write(page.subarray(0, at));
+      released.then(() => response.end(page.subarray(at)));
       return;
     }
     if (!piece) {
@@ -93,8 +115,8 @@ export async function serve(policy, { piece, every } = {}) {
     send();
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/merong.html`,
-    close: () => new Promise((resolve) => server.close(resolve)) };
+  return { url: `http://127.0.0.1:${server.address().port}/merong.html`, release,
+    close: () => { release(); return new Promise((resolve) => server.close(resolve)); } };
 }
 
 // The language each browser is launched in, as its user would set it; a
@@ -102,24 +124,25 @@ export async function serve(policy, { piece, every } = {}) {
 // language (navigator.languages, and what the page's Intl takes for its own).
 const LANGUAGE = "ko-KR";
 
-// The browsers launched so far: one of each. A launch takes seconds; a
-// fresh context in a running browser, with its page, more than a second of
-// the processor in Chromium, and showing the page again in it, in another
-// language, a quarter of that.
+// The browsers launched so far: one of each, and language. A launch takes
+// seconds; a fresh context in a running browser, with its page, more than
+// a second of the processor in Chromium, and showing the page again in it,
+// in another language, a quarter of that.
 const browsers = new Map();
 
-function launch(browser) {
-  if (!browsers.has(browser))
-    browsers.set(browser, puppeteer.launch(browser === "firefox"
+export function launch(browser, language = LANGUAGE) {
+  const key = `${browser} ${language}`;
+  if (!browsers.has(key))
+    browsers.set(key, puppeteer.launch(browser === "firefox"
       // (Firefox turns JavaScript off only in its preferences, which its
       // remote protocol may set, as a user would in about:config; and it
       // starts no process ahead for the next tab: here they come one at a
       // time, seconds apart.)
       ? { browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
           args: ["--remote-allow-system-access"],
-          extraPrefsFirefox: { "intl.accept_languages": LANGUAGE, "dom.ipc.processPrelaunch.enabled": false } }
-      : { ...CHROMIUMS[browser], args: [...CHROMIUM, `--accept-lang=${LANGUAGE}`] }));
-  return browsers.get(browser);
+          extraPrefsFirefox: { "intl.accept_languages": language, "dom.ipc.processPrelaunch.enabled": false } }
+      : { ...CHROMIUMS[browser], args: [...CHROMIUM, `--accept-lang=${language}`] }));
+  return browsers.get(key);
 }
 
 // Sets Firefox's preference `name` to the boolean `value`, for the pages
@@ -148,9 +171,10 @@ export async function closeBrowsers() {
 // `viewport` says; with JavaScript on, unless said otherwise. Everything
 // that goes wrong in the page is kept in `problems`. `go(query, language)`
 // shows the page again with another query, in the same context; in another
-// language, if given.
+// language, if given. With `loaded` false, open() returns as soon as the
+// page is there, still loading, and `loading` is the rest of its load.
 export async function open({ language = LANGUAGE, query = "", browser = "chrome", path = PAGE, url,
-  javascript = true, viewport = { width: 800, height: 500 } } = {}) {
+  javascript = true, viewport = { width: 800, height: 500 }, loaded = true } = {}) {
   const launched = await launch(browser);
   const context = await launched.createBrowserContext();
   const page = await context.newPage();
@@ -179,8 +203,11 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warn") problems.push(`console: ${m.text()}`); });
   page.on("pageerror", (e) => problems.push(`error: ${e.message}`));
   page.on("request", (r) => {
-    // The page itself, and the program it carries (a data: URL): nothing else.
-    if (r.url() !== shown && !r.url().startsWith("data:")) problems.push(`request: ${r.url()}`);
+    // The page itself, and the program it carries (a data: URL): nothing
+    // else, but the site's icon, which a browser may look for where a page
+    // names none (a page served names none).
+    if (r.url() !== shown && !r.url().startsWith("data:") && r.url() !== new URL("/favicon.ico", shown).href)
+      problems.push(`request: ${r.url()}`);
   });
   await page.setViewport(viewport);
   // (Firefox turns it off in its preferences, below.)
@@ -189,6 +216,17 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
     await speak(to);
     shown = url + again;
     await page.goto(shown);
+  };
+  // Until the page shown is there, however far it has loaded.
+  const arrive = async () => {
+    const deadline = Date.now() + TIMEOUT;
+    for (;;) {
+      // (A page that goes meanwhile cannot be asked: asked again.)
+      const at = await page.evaluate(() => location.href).catch(() => null);
+      if (at === shown) return;
+      if (Date.now() > deadline) throw new Error(`${shown} not there within ${TIMEOUT} ms`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
   };
   // (JavaScript off in Firefox for the whole browser, which shows one page
   // at a time here: on again once the page is closed.)
@@ -200,15 +238,22 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
       if (off) await setFirefoxPreference(launched, "javascript.enabled", true);
     }
   };
+  let loading;
   try {
     if (off) await setFirefoxPreference(launched, "javascript.enabled", false);
-    await page.evaluateOnNewDocument(watch);
-    await go(query);
+    await page.evaluateOnNewDocument(`(${watch})(${saying})`);
+    loading = go(query);
+    if (!loaded) {
+      loading.catch(() => {});
+      await arrive();
+    } else {
+      await loading;
+    }
   } catch (e) {
     await close();
     throw e;
   }
-  return { page, problems, go, close };
+  return { page, problems, go, close, loading };
 }
 
 // Holds each of the program's pauses (its sleeps: timers of a second or

@@ -3,7 +3,7 @@
 // language.
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, open, rgb, serve } from "./browser.mjs";
+import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, open, rgb, saysCannotStart, serve } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 const CDP = BROWSER === "chrome";
@@ -45,7 +45,7 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
       (url) => onPage({ url }, async (page) => {
         assert.equal((await box(page, 1)).text, GREETING.ko);
         assert.equal(await page.evaluate(() => window.__saidCannotStart), false, "said it cannot start");
-        assert.equal(await page.$("#cannot-start"), null);
+        assert.equal(await saysCannotStart(page), false);
       })));
   }
 
@@ -57,12 +57,28 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
     ["zh-Hans-TW", 936, "zh-Hans-TW"], ["ZH-CN", 936, "zh-CN"],
     ["sr-Latn", 1250, "sr-Latn"], ["sr-RS", 1251, "sr-RS"], ["uz-Cyrl-UZ", 1251, "uz-Cyrl-UZ"],
     ["EN-us", 1252, "en-US"],
+    // As POSIX spells it, and as a link may carry it: blanks and a
+    // separator at its end left aside ("+" is a blank in a query).
+    ["ko_KR", 949, "ko-KR"], ["ko-", 949, "ko"], ["ko%20", 949, "ko"], ["+zh_hant_TW-", 950, "zh-Hant-TW"],
+    ["ko-KR-u-ca-dangi-co-search-nu-latn-x-private", 949, "ko-KR-u-ca-dangi-co-search-nu-latn-x-private"],
   ];
   test("reads ?lang= as a language tag", () => onPage({ language: "en-US" }, async (page, go) => {
     for (const [tag, codepage, marked] of tags) {
       await go(`?lang=${tag}`);
       assert.equal((await box(page, 1)).text, reading(codepage), `${tag} read in ${codepage}`);
       assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .text").lang), marked, tag);
+    }
+  }));
+
+  // A ?lang= that is no language is as if it were not there: the browser's
+  // language (Korean here) decides, and marks the text.
+  const refused = ["../../x", "x-ko", "1ko", "ko@", "ko--KR", "-ko", "ko%20KR", "ko%C2%A0", "%E2%80%8Bko",
+    "abcdefghi", "a".repeat(40), ""];
+  test("takes a ?lang= that is no language for none", () => onPage({}, async (page, go) => {
+    for (const value of refused) {
+      await go(`?lang=${value}`);
+      assert.equal((await box(page, 1)).text, GREETING.ko, value);
+      assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .text").lang), "ko-KR", value);
     }
   }));
 
@@ -79,18 +95,21 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
         const ok = document.querySelector("dialog[open] .ok").getBoundingClientRect();
         return { console: [console.width, console.height], background: style("#console").backgroundColor,
           box: style("dialog[open]").backgroundColor, buttons: style("dialog[open] .buttons").backgroundColor,
-          ok: [ok.width, ok.height], said: document.getElementById("cannot-start") !== null };
+          ok: [ok.width, ok.height] };
       });
       assert.deepEqual(looks, { console: [800, 500], background: rgb(COLOURS.black), box: rgb(COLOURS.white),
-        buttons: "rgb(240, 240, 240)", ok: [88, 26], said: false });
-    // The policy refuses the page's inline style and its icon, and says so.
-    }, (problem) => /^(console|error): .*Content.Security.Policy/is.test(problem))));
+        buttons: "rgb(240, 240, 240)", ok: [88, 26] });
+      assert.equal(await saysCannotStart(page), false);
+    // (And nothing refused: the console says nothing.)
+    })));
 
   // The OK button and the close mark's name as Windows in the browser's
   // language has them: one page, shown again in each language.
   test("labels the box in the browser's language", () => onPage({}, async (page, go) => {
     for (const [language, ok, close] of [["ko-KR", "확인", "닫기"], ["zh-TW", "確定", "關閉"],
-      ["zh-CN", "确定", "关闭"], ["ja-JP", "OK", "閉じる"], ["tr-TR", "Tamam", "Kapat"], ["en-US", "OK", "Close"]]) {
+      ["zh-CN", "确定", "关闭"], ["ja-JP", "OK", "閉じる"], ["tr-TR", "Tamam", "Kapat"], ["es-ES", "Aceptar", "Cerrar"],
+      // (Russian's OK in Cyrillic letters, not Latin ones.)
+      ["ru-RU", "\u041E\u041A", "Закрыть"], ["en-US", "OK", "Close"]]) {
       await go("", language);
       const greeting = await box(page, 1);
       assert.deepEqual([greeting.buttons, greeting.focused], [["\u2715", ok], ok], language);

@@ -3,7 +3,7 @@
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, console_, dismiss, holdPauses, letPauseGo, open, pixels,
-  rgb, serve, share, timeline } from "./browser.mjs";
+  rgb, saysCannotStart, serve, share, timeline } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 // Chromium is driven through its DevTools protocol, which also tells what
@@ -17,7 +17,7 @@ const TAUNT = "merong ddddd";
 async function onPage(options, fn, { problems = false } = {}) {
   const session = await open({ ...options, browser: BROWSER });
   try {
-    await fn(session.page, session.go);
+    await fn(session.page, session.go, session.loading);
     if (!problems) assert.deepEqual(session.problems, []);
   } finally {
     await session.close();
@@ -115,12 +115,74 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     }
   }));
 
+  // As in a Windows message box, the focus stays on the box's buttons, on
+  // OK alone: Tab and Shift+Tab leave it there, and Enter or Space presses
+  // it then.
+  test("keeps the focus on OK, whatever Tab and Shift+Tab do", () => onPage({}, async (page, go) => {
+    for (const [keys, press] of [[["Tab"], "Enter"], [["Shift+Tab"], "Space"],
+      [["Tab", "Tab", "Shift+Tab", "Shift+Tab", "Tab"], "Enter"]]) {
+      const which = `${keys.join(", ")}, ${press}`;
+      await go("");
+      await box(page, 1);
+      for (const key of keys) {
+        if (key === "Shift+Tab") {
+          await page.keyboard.down("Shift");
+          await page.keyboard.press("Tab");
+          await page.keyboard.up("Shift");
+        } else {
+          await page.keyboard.press(key);
+        }
+        assert.ok(await page.evaluate(() => document.activeElement === document.querySelector("dialog[open] .ok")),
+          `${which}: the focus left OK at ${key}`);
+      }
+      await dismiss(page, press);
+      const [greeting] = await timeline(page);
+      assert.ok(greeting.gone, `${which}: the box is still up`);
+    }
+  }));
+
+  // As on Windows, a key typed while a box closes goes to the next one:
+  // keys sent back to back dismiss as many boxes, none lost, none counted
+  // twice; and one typed before the first box is shown (while the page is
+  // still on its way) is not the first box's.
+  test("takes keys typed ahead for the next box, and none typed before the first", async () => {
+    const server = await serve(undefined, { holdAt: "var Module" });
+    try {
+      await onPage({ url: server.url, loaded: false }, async (page, go, loading) => {
+        for (const key of ["Escape", "Enter", "Space"]) await dismiss(page, key);
+        server.release();
+        await loading;
+        await box(page, 1);
+        const first = await page.evaluate(() => ({ boxes: window.__boxes.length, gone: "gone" in window.__boxes[0],
+          up: !!document.querySelector("dialog[open]") }));
+        assert.deepEqual(first, { boxes: 1, gone: false, up: true }, "a key typed before it took the first box");
+        await dismiss(page, "Enter");
+        let count = 2;
+        await box(page, count);
+        // (Enter held: it goes down again and again, as the keyboard repeats it.)
+        for (const key of ["Escape", "Enter", "Space", "Enter held"]) {
+          for (let n = 0; n < 20; n++) await (key === "Enter held" ? page.keyboard.down("Enter") : dismiss(page, key));
+          if (key === "Enter held") await page.keyboard.up("Enter");
+          count += 20;
+          // Looked at once the page has done what it had to, a frame on.
+          const seen = await page.evaluate(() => new Promise((resolve) => {
+            setTimeout(() => requestAnimationFrame(() => setTimeout(() =>
+              resolve({ boxes: window.__boxes.length, up: !!document.querySelector("dialog[open]") }))));
+          }));
+          assert.deepEqual(seen, { boxes: count, up: true }, `20 ${key}`);
+        }
+      });
+    } finally {
+      await server.close();
+    }
+  });
+
   test("served from a web server, runs as from disk and asks it for nothing", async () => {
     const server = await serve();
     try {
       await onPage({ url: server.url }, async (page) => {
         assert.equal((await box(page, 1)).text, GREETING.ko);
-        assert.equal(await page.$("#cannot-start"), null);
+        assert.equal(await saysCannotStart(page), false);
       });
     } finally {
       await server.close();
