@@ -138,8 +138,9 @@ matrix:
 # The README's pictures, taken by the tests' own tooling.
 screenshots: suite
 	cd tests/e2e && $(HARNESS) MERONG=$(CURDIR)/$(BUILD)/games/merong MERONG_WINDOWS=$(CURDIR)/$(WINDOWS) \
+	  MERONG_PAUSE_LIBRARY=$(CURDIR)/$(BUILD)/tests/libpause.so \
 	  MERONG_PICTURES=$(CURDIR)/docs/pictures /usr/bin/python3 -m unittest \
-	  test_xterm test_desktop.Desktop.test_greeting_shows_its_text \
+	  test_xterm.Fill test_desktop.Desktop.test_greeting_shows_its_text \
 	  test_wine.Sequence.test_greeting_bytes_are_the_same_under_any_code_page
 	cd tests/web && MERONG_HTML=$(CURDIR)/$(WEB)/merong.html MERONG_PICTURES=$(CURDIR)/docs/pictures \
 	  node --test --test-name-pattern="greets a browser in" test_page.mjs
