@@ -9,6 +9,8 @@
 // handlers that give the terminal back.
 #include "tty.h"
 
+#include <algorithm>
+
 namespace {
 
 // A control sequence longer than this is no key and no reply: it is passed
@@ -161,12 +163,8 @@ Tokenizer::Fed Tokenizer::feed(char c, Token *token)
         return Fed::token;
     }
     if (c >= '0' && c <= '9') {
-        if (count_ < 3) {
-            int &value = values_[count_];
-            value = value * 10 + (c - '0');
-            if (value > 100000)
-                value = 100000;
-        }
+        if (count_ < 3)
+            values_[count_] = std::min(values_[count_] * 10 + (c - '0'), 100000);
         empty_value_ = false;
     } else if (c == ';') {
         if (empty_value_)
