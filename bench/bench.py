@@ -18,6 +18,7 @@ import shutil
 import statistics
 import sys
 import tempfile
+import textwrap
 import time
 
 from harness.bare_pty import ENV, PtyRun
@@ -172,8 +173,8 @@ def section(heading, what, runs):
     print(f"\n## {heading}\n")
     taken = ("one run" if runs == 1 else
              f"the median of {runs} runs, taken in rounds (one run of each column a round)")
-    print(f"{what} Each figure is {taken}; a ratio is merong's figure over the other "
-          "column's.\n")
+    print(textwrap.fill(f"{what} Each figure is {taken}; a ratio is merong's figure over "
+                        "the other column's.", 78) + "\n")
 
 
 def progress(text):

@@ -234,12 +234,12 @@ class DebianPackage(unittest.TestCase):
 
 
 class WindowsZip(unittest.TestCase):
-    def test_holds_the_executable_a_text_and_the_licence_and_the_executable_is_whole(self):
+    def test_holds_the_executable_and_a_text_with_the_licence_and_the_executable_is_whole(self):
         with zipfile.ZipFile(ZIP) as z:
-            self.assertEqual(sorted(z.namelist()), ["LICENSE.txt", "README.txt", "merong.exe"])
+            self.assertEqual(sorted(z.namelist()), ["README.txt", "merong.exe"])
             root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
             with open(os.path.join(root, "LICENSE"), "rb") as licence:
-                self.assertEqual(z.read("LICENSE.txt"), licence.read())
+                self.assertTrue(z.read("README.txt").endswith(licence.read()))
             folder = tempfile.mkdtemp()
             self.addCleanup(shutil.rmtree, folder)
             z.extract("merong.exe", folder)
