@@ -281,6 +281,8 @@ void give_back_keys(int fd)
     // first and given back after them. Where the system lets no program do
     // so, they are lost, as a Ctrl+C that flushes would lose them, and
     // nothing more is read.
+    // (TIOCSTI comes from the system's headers, which cppcheck is not shown.)
+    // cppcheck-suppress knownConditionTrueFalse
     if (keys_can_be_given_back()) {
         for (int queued = 0; ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;) {
             Token token;
