@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -124,16 +123,7 @@ void enter_box()
 {
     if (!after_box) {
         AllBlocked all;
-        keep_unread_keys();
-        for (int queued = 0; ioctl(held.fd, FIONREAD, &queued) == 0 && queued > 0;) {
-            Token token;
-            ReadStatus status = read_token(held.fd, &token);
-            if (status == ReadStatus::token)
-                keep_token(token);
-            else if (status != ReadStatus::read)
-                break;
-        }
-        keep_unread_keys();
+        keep_waiting_keys(held.fd);
         after_box = true;
     }
     write_all(held.fd, held.enter);

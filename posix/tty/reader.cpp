@@ -73,6 +73,14 @@ void drop_owed(int n)
     owed_count = count - n;
 }
 
+// A key no box is to take: kept, in order, for the terminal's input.
+void keep_token(const Token &token)
+{
+    size_t n = std::min(static_cast<size_t>(token.size), sizeof kept - kept_size);
+    for (size_t i = 0; i < n; i++)
+        kept[kept_size++] = token.bytes[i];
+}
+
 void answered(int tag, int column)
 {
     if (answer_count < static_cast<int>(std::size(answers)))
@@ -111,13 +119,6 @@ void expire()
 }
 
 } // namespace
-
-void keep_token(const Token &token)
-{
-    size_t n = std::min(static_cast<size_t>(token.size), sizeof kept - kept_size);
-    for (size_t i = 0; i < n; i++)
-        kept[kept_size++] = token.bytes[i];
-}
 
 ReadStatus read_token(int fd, Token *token)
 {
@@ -241,6 +242,20 @@ void keep_unread_keys()
         keep_token(token);
 }
 
+void keep_waiting_keys(int fd)
+{
+    keep_unread_keys();
+    for (int queued = 0; ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;) {
+        Token token;
+        ReadStatus status = read_token(fd, &token);
+        if (status == ReadStatus::token)
+            keep_token(token);
+        else if (status != ReadStatus::read)
+            break;
+    }
+    keep_unread_keys();
+}
+
 bool keys_can_be_given_back()
 {
     // Linux refuses it, since 6.2, where dev.tty.legacy_tiocsti is off,
@@ -284,15 +299,7 @@ void give_back_keys(int fd)
     // (TIOCSTI comes from the system's headers, which cppcheck is not shown.)
     // cppcheck-suppress knownConditionTrueFalse
     if (keys_can_be_given_back()) {
-        for (int queued = 0; ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;) {
-            Token token;
-            ReadStatus status = read_token(fd, &token);
-            if (status == ReadStatus::token)
-                keep_token(token);
-            else if (status != ReadStatus::read)
-                break;
-        }
-        keep_unread_keys();
+        keep_waiting_keys(fd);
 #ifdef TIOCSTI
         for (size_t i = 0; i < kept_size; i++)
             if (ioctl(fd, TIOCSTI, &kept[i]) != 0)

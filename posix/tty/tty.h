@@ -135,11 +135,11 @@ int take_answers(Answer *out, int room);
 // every signal blocked; `waiting`, the mask to wait with (nullptr: as it
 // is).
 void read_owed_replies(int fd, long long until, const sigset_t *waiting);
-// Keys no box is to take: kept, in order, for the terminal's input.
-void keep_token(const Token &token);
 // The tokens no reader has taken, and a sequence under way where it is no
 // reply, kept so.
 void keep_unread_keys();
+// Those, and every key that waits to be read on fd, kept so.
+void keep_waiting_keys(int fd);
 // Whether the system lets a program give keys back to its terminal's
 // input (TIOCSTI). Looked up once: the first time outside a handler.
 bool keys_can_be_given_back();
