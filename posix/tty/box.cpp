@@ -225,6 +225,13 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
     BoxTarget pressed = BoxTarget::none;
     bool dismissed = false;
     long long escape_since = -1; // when a lone Esc came, while it waits
+    // The answers taken in; once none is awaited, the box drawn again where
+    // they say otherwise than was thought, while it is up.
+    auto follow_answers = [&] {
+        take_in_answers();
+        if (!dismissed && !measured.awaiting())
+            drawing.follow_measurement(fd);
+    };
     for (bool first = true; !dismissed; first = false) {
         BoxHold::Due due = hold.due(first);
         if (due == BoxHold::Due::impossible)
@@ -264,9 +271,7 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
                         dismissed = dismisses(key, drawing.layout(), &pressed);
                     escape_since = -1;
                 }
-                take_in_answers();
-                if (!dismissed && !measured.awaiting())
-                    drawing.follow_measurement(fd);
+                follow_answers();
                 continue;
             }
         }
@@ -284,9 +289,7 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
             escape_since = -1;
         else if (escape_since < 0)
             escape_since = monotonic_ms();
-        take_in_answers();
-        if (!dismissed && !measured.awaiting())
-            drawing.follow_measurement(fd);
+        follow_answers();
     }
     return IDOK;
 }
