@@ -6,12 +6,10 @@
 
 namespace {
 
-// The tokens of all of the input, fed a byte at a time, and the sequence
-// left under way ended, as a box's wait for a lone Esc ends it.
-std::vector<Token> tokens_of(std::string_view in, bool end = true)
+// Feeds the input to the tokenizer a byte at a time, each token it ends
+// added to `tokens`.
+void feed(Tokenizer &tokenizer, std::string_view in, std::vector<Token> &tokens)
 {
-    Tokenizer tokenizer;
-    std::vector<Token> tokens;
     for (char c : in) {
         for (;;) {
             Token token;
@@ -22,8 +20,17 @@ std::vector<Token> tokens_of(std::string_view in, bool end = true)
                 break;
         }
     }
+}
+
+// The tokens of all of the input, and the sequence left under way ended,
+// as a box's wait for a lone Esc ends it.
+std::vector<Token> tokens_of(std::string_view in)
+{
+    Tokenizer tokenizer;
+    std::vector<Token> tokens;
+    feed(tokenizer, in, tokens);
     Token token;
-    if (end && tokenizer.flush(&token))
+    if (tokenizer.flush(&token))
         tokens.push_back(token);
     return tokens;
 }
@@ -106,23 +113,12 @@ TEST(Tokens, AReplyCutAtEveryByteIsOneReply)
         for (size_t cut = 1; cut < in.size(); cut++) {
             Tokenizer tokenizer;
             std::vector<Token> tokens;
-            auto feed = [&](std::string_view part) {
-                for (char c : part) {
-                    Token token;
-                    Tokenizer::Fed fed;
-                    do {
-                        fed = tokenizer.feed(c, &token);
-                        if (fed != Tokenizer::Fed::nothing)
-                            tokens.push_back(token);
-                    } while (fed == Tokenizer::Fed::token_and_again);
-                }
-            };
-            feed(std::string_view(in).substr(0, cut));
+            feed(tokenizer, std::string_view(in).substr(0, cut), tokens);
             // Between the pieces, nothing of the reply is taken for a key.
             if (cut < in.size() - 1) {
                 EXPECT_EQ(describe(tokens), "key(a) ") << testing::PrintToString(in) << cut;
             }
-            feed(std::string_view(in).substr(cut));
+            feed(tokenizer, std::string_view(in).substr(cut), tokens);
             EXPECT_EQ(describe(tokens), expected)
                 << testing::PrintToString(in) << " cut at " << cut;
         }
