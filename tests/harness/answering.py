@@ -10,7 +10,15 @@ own 35 bytes where asked), each `delay` seconds after the question came, in
 order. It reads UTF-8, or, with latin1, one byte a character. It can type
 keys right after its last reply (`after_reply`), and hold the rest of its
 first device attributes reply back after `hold_at` bytes, until the test
-lets it go (send_rest()).
+lets it go (send_rest()). A cursor position report is made when it is sent,
+from the size the terminal has then: shrunk meanwhile, it reports the row
+the cursor could reach. It can send each report twice (`twice`), or each
+batch of replies in reverse order (`reverse`), as a broken terminal does;
+click, be resized, and type without pause (flood()). Its modes flush what
+waits to be read on Ctrl+C, as a terminal's do, unless `noflsh`.
+
+The shell starts the program in the foreground, or in the background
+(`background`), and moves it there and back as bash's `fg` and `bg` do.
 
 When the question came is, at the earliest, when the terminal last found
 nothing to read; or, where the program notes when it asked (the pause
@@ -38,10 +46,12 @@ QUESTION = re.compile(rb"\x1b\[6n|\x1b\[c")
 LFLAG, CC = 3, 6
 
 
-def _shell(slave, argv, env, blocked, commands, reports):
+def _shell(slave, argv, env, blocked, background, commands, reports):
     """The shell, in a child process of its own: a session on the terminal,
-    the program its foreground job. Reports "ended N", "stopped N" when the
-    job does, then, when told "left", what is left to read on the terminal."""
+    the program its job, in the foreground unless `background`. Reports
+    "ended N", "stopped N" when the job does; takes "f" (fg), "b" (bg) and
+    "x" (the job done with: report what is left to read on the terminal
+    as "left")."""
     try:
         os.setsid()
         fd = os.open(slave, os.O_RDWR)  # the controlling terminal
@@ -50,7 +60,8 @@ def _shell(slave, argv, env, blocked, commands, reports):
         pid = os.fork()
         if pid == 0:
             os.setpgid(0, 0)
-            os.tcsetpgrp(fd, os.getpid())
+            if not background:
+                os.tcsetpgrp(fd, os.getpid())
             for n in (0, 1, 2):
                 os.dup2(fd, n)
             for f in range(3, 256):
@@ -65,19 +76,34 @@ def _shell(slave, argv, env, blocked, commands, reports):
         # started the program, it can no longer be moved).
         try:
             os.setpgid(pid, pid)
-            os.tcsetpgrp(fd, pid)
+            if not background:
+                os.tcsetpgrp(fd, pid)
         except OSError:
             pass
         os.write(reports, b"pid %d\n" % pid)
-        _, status = os.waitpid(pid, os.WUNTRACED)
-        # The terminal back, in the shell's own modes, as bash takes it.
-        os.tcsetpgrp(fd, os.getpgrp())
-        termios.tcsetattr(fd, termios.TCSADRAIN, saved)
-        if os.WIFSTOPPED(status):
-            os.write(reports, b"stopped %d\n" % os.WSTOPSIG(status))
-        else:
-            os.write(reports, b"ended %d\n" % status)
-        os.read(commands, 1)
+        running = True
+        while True:
+            done, status = os.waitpid(pid, os.WNOHANG | os.WUNTRACED) if running else (0, 0)
+            if done:
+                running = False
+                # The terminal back, in the shell's own modes, as bash takes
+                # it.
+                os.tcsetpgrp(fd, os.getpgrp())
+                termios.tcsetattr(fd, termios.TCSADRAIN, saved)
+                if os.WIFSTOPPED(status):
+                    os.write(reports, b"stopped %d\n" % os.WSTOPSIG(status))
+                else:
+                    os.write(reports, b"ended %d\n" % status)
+            if not select.select([commands], [], [], 0.005)[0]:
+                continue
+            command = os.read(commands, 1)
+            if command == b"f":
+                os.tcsetpgrp(fd, pid)
+            if command in (b"f", b"b"):
+                os.killpg(pid, signal.SIGCONT)
+                running = True
+            if command == b"x" or not command:
+                break
         # What the next program would read: the line under way too.
         modes = termios.tcgetattr(fd)
         modes[LFLAG] &= ~termios.ICANON
@@ -107,9 +133,12 @@ class AnsweringTerminal:
 
     def __init__(self, argv, env, delay, latin1=False, split_escape=0.0, blocked=(),
                  cols=80, rows=24, asked=None, attributes=ATTRIBUTES, after_reply=b"",
-                 hold_at=None):
+                 hold_at=None, twice=False, reverse=False, noflsh=True, background=False):
         self.delay, self.latin1, self.split_escape = delay, latin1, split_escape
         self.attributes, self.after_reply, self.hold_at = attributes, after_reply, hold_at
+        self.twice, self.reverse = twice, reverse
+        self.cols, self.rows = cols, rows
+        self.flooding, self.flood_sent = b"", 0
         self.held_back = b""
         self.asked_notes = asked
         self.data = bytearray()
@@ -127,10 +156,13 @@ class AnsweringTerminal:
         self.fd, slave_fd = pty.openpty()
         slave = self.slave = os.ttyname(slave_fd)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-        # A Ctrl+C typed keeps what the program wrote and the test has not
-        # read yet, as it keeps what the terminal has sent.
+        # With noflsh, a Ctrl+C typed keeps what the program wrote and the
+        # test has not read yet, as it keeps what the terminal has sent.
         modes = termios.tcgetattr(slave_fd)
-        modes[LFLAG] |= termios.NOFLSH
+        if noflsh:
+            modes[LFLAG] |= termios.NOFLSH
+        else:
+            modes[LFLAG] &= ~termios.NOFLSH
         termios.tcsetattr(slave_fd, termios.TCSANOW, modes)
         self.modes_before = termios.tcgetattr(slave_fd)
         os.close(slave_fd)
@@ -139,7 +171,7 @@ class AnsweringTerminal:
         self.shell = os.fork()
         if self.shell == 0:
             os.close(self.fd)
-            _shell(slave, argv, env, blocked, commands_read, reports_write)
+            _shell(slave, argv, env, blocked, background, commands_read, reports_write)
         os.close(commands_read)
         os.close(reports_write)
         self.start = time.monotonic()
@@ -153,6 +185,9 @@ class AnsweringTerminal:
         now = time.monotonic()
         if self.due:
             timeout = max(0, min(timeout, self.due[0][0] - now))
+        if self.flooding:
+            self._type_without_pause()
+            timeout = min(timeout, 0.001)
         ready = select.select([self.fd, self.report_fd], [], [], timeout)[0]
         if self.fd in ready:
             try:
@@ -169,6 +204,9 @@ class AnsweringTerminal:
             self.latest = max(self.latest, time.monotonic() - written)
 
     def _send_answer(self, answer):
+        if isinstance(answer, tuple):  # a cursor position, reported as it is now
+            row, column = answer
+            answer = b"\x1b[%d;%dR" % (min(row, self.rows), min(column, self.cols))
         self.sent.append(answer)
         self.last_answer = time.monotonic()
         if answer == self.attributes and self.hold_at is not None:
@@ -186,23 +224,33 @@ class AnsweringTerminal:
         os.write(self.fd, answer)
 
     def _questions(self):
+        batch = []
         for question in QUESTION.finditer(self.data, self.asked):
             self.asked = question.end()
             self.questions.append(time.monotonic())
             if question.group() == b"\x1b[c":
-                answer = self.attributes
+                answers = [self.attributes]
             else:
-                answer = self._where(question.start())
-            if self.delay is not None and answer:
-                now, written = time.monotonic(), self._written(question.start())
-                if written is None:
-                    when, written = now + self.delay, self.looked
-                else:
-                    when = written + self.delay
-                    self.slowest = max(self.slowest, now - written)
-                if self.due:
-                    when = max(when, self.due[-1][0])  # in order
-                self.due.append((when, answer, written))
+                where = self._where(question.start())
+                answers = [where] * (2 if self.twice else 1) if where else []
+            if self.delay is None or not answers:
+                continue
+            now, written = time.monotonic(), self._written(question.start())
+            if written is None:
+                when, written = now + self.delay, self.looked
+            else:
+                when = written + self.delay
+                self.slowest = max(self.slowest, now - written)
+            earlier = batch or self.due
+            if earlier:
+                when = max(when, earlier[-1][0])  # in order
+            batch += [(when, answer, written) for answer in answers]
+            if question.group() == b"\x1b[c":  # a batch ends with it
+                if self.reverse:
+                    batch = [(when, answer, written) for (_, answer, _) in reversed(batch)]
+                self.due += batch
+                batch = []
+        self.due += batch
 
     def _written(self, at):
         """When the program began to write the question at `at`, where it
@@ -219,15 +267,15 @@ class AnsweringTerminal:
 
     def _where(self, at):
         """Where the cursor is after the text written since the last cursor
-        move: each character a column (each byte, on a terminal of one byte
-        a character)."""
+        move, as (row, column): each character a column (each byte, on a
+        terminal of one byte a character)."""
         moves = list(CURSOR_TO.finditer(self.data, 0, at))
         if not moves:
-            return b""
+            return None
         move = moves[-1]
         text = SEQUENCE.sub(b"", bytes(self.data[move.end():at]))
         width = len(text) if self.latin1 else len(text.decode("utf-8", "replace"))
-        return b"\x1b[%d;%dR" % (int(move.group(1)), int(move.group(2)) + width)
+        return int(move.group(1)), int(move.group(2)) + width
 
     def output(self):
         return bytes(self.data)
@@ -239,6 +287,47 @@ class AnsweringTerminal:
 
     def send(self, data):
         os.write(self.fd, data)
+
+    def click(self, row, column, times=1):
+        """Clicks the first button on a cell (counted from 0): pressed and
+        released, `times` over, in one write."""
+        press = b"\x1b[<0;%d;%d" % (column + 1, row + 1)
+        self.send((press + b"M" + press + b"m") * times)
+
+    def resize(self, cols, rows):
+        """The terminal resized: its foreground job is told (SIGWINCH)."""
+        self.cols, self.rows = cols, rows
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def flood(self, key=b"a"):
+        """Typed without pause from now on, as fast as the terminal's input
+        takes it (a held key, a long paste), while the terminal is pumped;
+        flood(b"") stops."""
+        self.flooding = key * 4096
+
+    def _type_without_pause(self):
+        flags = fcntl.fcntl(self.fd, fcntl.F_GETFL)
+        fcntl.fcntl(self.fd, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        try:
+            self.flood_sent += os.write(self.fd, self.flooding)
+        except BlockingIOError:
+            pass
+        finally:
+            fcntl.fcntl(self.fd, fcntl.F_SETFL, flags)
+
+    def modes(self):
+        """The terminal's modes now."""
+        fd = os.open(self.slave, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return termios.tcgetattr(fd)
+        finally:
+            os.close(fd)
+
+    def cpu_seconds(self):
+        """The processor time the program has taken so far."""
+        with open(f"/proc/{self.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def wait(self, what, condition, timeout=10.0):
         """Pumps until condition() holds: the answers go out on time
@@ -272,17 +361,26 @@ class AnsweringTerminal:
                 raise AssertionError(f"the shell reported no {kind!r}: {self.reports!r}")
             self.pump(0.01)
 
-    def job(self, timeout=10.0):
-        """How the job ended or stopped: ("ended", wait status) or
-        ("stopped", signal)."""
+    def job(self, timeout=10.0, nth=1):
+        """How the job ended or stopped the nth time: ("ended", wait status)
+        or ("stopped", signal)."""
         deadline = time.monotonic() + timeout
         while True:
-            for kind in ("ended", "stopped"):
-                if kind.encode() + b" " in self.reports:
-                    return kind, int(self._report(kind))
+            seen = [line.split(b" ") for line in self.reports.split(b"\n")[:-1]
+                    if line.startswith((b"ended ", b"stopped "))]
+            if len(seen) >= nth:
+                return seen[nth - 1][0].decode(), int(seen[nth - 1][1])
             if time.monotonic() > deadline:
                 raise AssertionError(f"the job neither ended nor stopped: {self.reports!r}")
             self.pump(0.01)
+
+    def fg(self):
+        """The job brought to the foreground, and continued."""
+        os.write(self.commands, b"f")
+
+    def bg(self):
+        """The job continued where it is."""
+        os.write(self.commands, b"b")
 
     def left(self, after=0.3):
         """What the next program would read, once every answer has come and
