@@ -57,6 +57,50 @@ std::vector<std::string> break_lines(std::string_view text, int width, bool ambi
     return lines;
 }
 
+// The lines of the text for a room of that many columns: broken to fit,
+// and whatever a break left too wide cut there.
+std::vector<std::string> lines_for(std::string_view text, int room, bool ambiguous_wide)
+{
+    std::vector<std::string> lines = break_lines(text, room, ambiguous_wide);
+    for (size_t n = 0; n < lines.size(); n++) {
+        std::string &line = lines[n];
+        int used = 0;
+        for (size_t i = 0; i < line.size();) {
+            size_t start = i;
+            int w = char_width(next_char(line, i), ambiguous_wide);
+            if (used + w > room && used > 0) {
+                std::string rest = line.substr(start);
+                line.erase(start); // before the insertion moves the line
+                lines.insert(lines.begin() + static_cast<long>(n) + 1, std::move(rest));
+                break;
+            }
+            used += w;
+        }
+    }
+    return lines;
+}
+
+// A line cut to `room` columns.
+std::string cut(const std::string &line, int room, bool ambiguous_wide)
+{
+    int used = 0;
+    for (size_t i = 0; i < line.size();) {
+        size_t start = i;
+        used += char_width(next_char(line, i), ambiguous_wide);
+        if (used > room)
+            return line.substr(0, start);
+    }
+    return line;
+}
+
+int widest(const std::vector<std::string> &lines, bool ambiguous_wide)
+{
+    int width = 0;
+    for (const std::string &line : lines)
+        width = std::max(width, text_width(line, ambiguous_wide));
+    return width;
+}
+
 } // namespace
 
 BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, int rows,
@@ -66,51 +110,70 @@ BoxLayout layout_box(std::string_view caption, std::string_view text, int cols, 
     box.cols = cols;
     box.rows = rows;
     box.ambiguous_wide = ambiguous_wide;
-    // Borders and a margin of two on each side; the text is broken to fit
-    // the terminal.
-    const int room = std::max(1, cols - 6);
-    box.lines = break_lines(text, room, ambiguous_wide);
-    // Whatever a break left, no line is wider than the room: cut it there.
-    for (size_t n = 0; n < box.lines.size(); n++) {
-        std::string &line = box.lines[n];
-        int used = 0;
-        for (size_t i = 0; i < line.size();) {
-            size_t start = i;
-            int w = char_width(next_char(line, i), ambiguous_wide);
-            if (used + w > room && used > 0) {
-                std::string rest = line.substr(start);
-                line.erase(start); // before the insertion moves the line
-                box.lines.insert(box.lines.begin() + static_cast<long>(n) + 1, std::move(rest));
-                break;
-            }
-            used += w;
-        }
-    }
     box.ok = "[ ";
     box.ok += ok;
     box.ok += " ]";
+    // A label the terminal is too narrow for is "OK", as Windows' own.
+    if (text_width(box.ok, ambiguous_wide) > cols)
+        box.ok = "[ OK ]";
     const int button = text_width(box.ok, ambiguous_wide); // the label and four
-    int content = button;
-    for (const std::string &line : box.lines)
-        content = std::max(content, text_width(line, ambiguous_wide));
-    // The title bar: corner, " caption ", the close mark "[X]", " ", corner.
-    int title = text_width(caption, ambiguous_wide) + 8;
-    box.width = std::min(std::max({content + 6, title, 24}), cols);
-    box.height = static_cast<int>(box.lines.size()) + 5;
+
+    // The box as Windows draws it: a title bar with the caption and the
+    // close mark, the text with a margin of two, the button, a frame around
+    // them; its text broken to fit the terminal's width. Where the screen
+    // has too few rows, the blank rows go first, then the frame and its
+    // caption; then the text is cut short, a line at a time: the button
+    // stays, drawn whole.
+    box.lines = lines_for(text, std::max(1, cols - 6), ambiguous_wide);
+    const int count = static_cast<int>(box.lines.size());
+    box.framed = button + 2 <= cols && count + 3 <= rows;
+    box.padded = box.framed && count + 5 <= rows;
+    if (box.framed) {
+        // The title bar: corner, " caption ", the close mark "[X]", " ", corner.
+        int title = text_width(caption, ambiguous_wide) + 8;
+        box.width = std::min(
+            std::max({widest(box.lines, ambiguous_wide) + 6, button + 6, title, 24}), cols);
+        box.height = count + (box.padded ? 5 : 3);
+        box.text_top = box.padded ? 2 : 1;
+        box.text_left = 3;
+        box.ok_row = box.height - 2;
+    } else {
+        // Text and button alone, the text as wide as the screen, and cut
+        // short to leave the button its row; on one row, beside it.
+        box.lines = lines_for(text, cols, ambiguous_wide);
+        if (rows == 1) {
+            std::string line = cut(box.lines.front(), cols - button - 2, ambiguous_wide);
+            box.lines = {line};
+            int used = text_width(line, ambiguous_wide);
+            box.width = std::min(cols, used + (used > 0 ? 2 : 0) + button);
+            box.height = 1;
+            box.ok_row = 0;
+        } else {
+            box.lines.resize(std::min(box.lines.size(), static_cast<size_t>(rows - 1)));
+            box.width = std::min(cols, std::max(widest(box.lines, ambiguous_wide), button));
+            box.height = static_cast<int>(box.lines.size()) + 1;
+            box.ok_row = box.height - 1;
+        }
+    }
     box.left = (cols - box.width) / 2;
     box.top = std::max(0, (rows - box.height) / 2);
-    box.ok_row = box.top + box.height - 2;
-    box.ok_left = box.left + (box.width - button) / 2;
+    box.text_top += box.top;
+    box.text_left += box.left;
+    box.ok_row += box.top;
+    box.ok_left = rows == 1 && !box.framed ? box.left + box.width - button
+                                           : box.left + (box.width - button) / 2;
     box.ok_right = box.ok_left + button;
-    box.close_row = box.top;
-    box.close_right = box.left + box.width - 2;
-    box.close_left = box.close_right - 3;
-    // A button that cannot be drawn whole, between the borders and on the
-    // screen, is not drawn and cannot be clicked: keys still dismiss.
-    if (box.width < button + 2 || box.ok_row >= rows)
-        box.ok_row = box.ok_left = box.ok_right = -1;
-    if (box.width < 7)
+    if (box.framed) {
+        box.close_row = box.top;
+        box.close_right = box.left + box.width - 2;
+        box.close_left = box.close_right - 3;
+    } else {
         box.close_row = box.close_left = box.close_right = -1;
+    }
+    // A button wider than the screen cannot be drawn whole: it is not drawn
+    // and cannot be clicked; keys still dismiss.
+    if (button > cols)
+        box.ok_row = box.ok_left = box.ok_right = -1;
     return box;
 }
 

@@ -69,40 +69,38 @@ std::string render_box(const BoxLayout &box, std::string_view caption, bool line
 {
     const Style &style = colours ? colour_style : mono_style;
     const Glyphs &g = line_drawing ? unicode_glyphs : ascii_glyphs;
-    int inner = box.width - 2;
+    const int right = box.left + box.width - (box.framed ? 1 : 0); // the right border's column
     std::string out;
     for (int r = 0; r < box.height; r++) {
         int y = box.top + r;
-        if (y >= box.rows)
-            break;
         Row row(box.left, box.cols, box.ambiguous_wide);
-        if (r == 0) {
+        if (box.framed && r == 0) {
             row.add(style.title, g.top_left);
             row.add(style.title, " ");
-            if (box.close_row >= 0) {
-                row.add(style.title, caption, box.close_left - 1);
-                row.repeat(style.title, " ", box.close_left - row.column());
-                row.add(style.title, "[X]");
-            } else {
-                row.add(style.title, caption, box.left + box.width - 1);
-            }
-            row.repeat(style.title, " ", box.left + box.width - 1 - row.column());
+            row.add(style.title, caption, box.close_left - 1);
+            row.repeat(style.title, " ", box.close_left - row.column());
+            row.add(style.title, "[X]");
+            row.repeat(style.title, " ", right - row.column());
             row.add(style.title, g.top_right);
-        } else if (r == box.height - 1) {
+        } else if (box.framed && r == box.height - 1) {
             row.add(style.body, g.bottom_left);
-            row.repeat(style.body, g.horizontal, inner);
+            row.repeat(style.body, g.horizontal, box.width - 2);
             row.add(style.body, g.bottom_right);
         } else {
-            row.add(style.body, g.vertical);
+            if (box.framed)
+                row.add(style.body, g.vertical);
+            size_t line = static_cast<size_t>(y - box.text_top);
+            if (y >= box.text_top && line < box.lines.size()) {
+                row.repeat(style.body, " ", box.text_left - row.column());
+                row.add(style.body, box.lines[line], right);
+            }
             if (y == box.ok_row) {
                 row.repeat(style.body, " ", box.ok_left - row.column());
                 row.add(style.button, box.ok);
-            } else if (r >= 2 && r - 2 < static_cast<int>(box.lines.size())) {
-                row.add(style.body, "  ");
-                row.add(style.body, box.lines[static_cast<size_t>(r - 2)]);
             }
-            row.repeat(style.body, " ", box.left + box.width - 1 - row.column());
-            row.add(style.body, g.vertical);
+            row.repeat(style.body, " ", right - row.column());
+            if (box.framed)
+                row.add(style.body, g.vertical);
         }
         out += cursor_to(y, box.left) + row.bytes();
     }

@@ -275,12 +275,16 @@ int text_width(std::string_view utf8, bool ambiguous_wide = false);
 // layout.cpp
 
 // A message box laid out on a terminal of cols x rows cells, in cells
-// counted from 0. A box larger than the terminal is cut at its edges.
+// counted from 0, within the screen: framed, with its caption, where that
+// fits; else its text and button alone.
 struct BoxLayout {
     int cols, rows;
     bool ambiguous_wide; // as the terminal draws characters of ambiguous width
+    bool framed;         // a title bar, with the caption and the close mark, and borders
+    bool padded;         // a blank row above the text and below it
     int left, top, width, height;
     std::vector<std::string> lines;         // the text, broken to fit
+    int text_top, text_left;                // where its first line goes
     std::string ok;                         // the OK button as drawn: "[ OK ]", "[ 확인 ]"
     int ok_row, ok_left, ok_right;          // the OK button: [ok_left, ok_right)
     int close_row, close_left, close_right; // the close mark

@@ -88,8 +88,11 @@ TEST(BoxLayout, TheButtonAsWideAsItsLabel)
         EXPECT_NE(drawn.find(box.ok), std::string::npos) << c.label;
     }
     EXPECT_EQ(layout_box("H", "m", 80, 24, false, "A rather long label").width, 19 + 4 + 6);
-    EXPECT_EQ(layout_box("Hello", "merong", 9, 24, false, "확인").ok_row, -1);
-    EXPECT_NE(layout_box("Hello", "merong", 10, 24, false, "확인").ok_row, -1);
+    // Too narrow for it and the borders: no frame; for it alone: "OK".
+    EXPECT_FALSE(layout_box("Hello", "merong", 9, 24, false, "확인").framed);
+    EXPECT_TRUE(layout_box("Hello", "merong", 10, 24, false, "확인").framed);
+    EXPECT_EQ(layout_box("Hello", "merong", 8, 24, false, "확인").ok, "[ 확인 ]");
+    EXPECT_EQ(layout_box("Hello", "merong", 7, 24, false, "확인").ok, "[ OK ]");
     for (int cols = 1; cols <= 30; cols++)
         EXPECT_EQ(broken_layout(layout_box("Hello", "merong", cols, 24, false, "확인"), cols), "")
             << cols;
@@ -102,25 +105,64 @@ TEST(BoxLayout, LongCaptionWidensTheBox)
     EXPECT_EQ(box.width, 31 + 8);
 }
 
-TEST(BoxLayout, TinyTerminalGetsWhatFits)
+// Where the screen has too few rows, the blank rows go first, then the
+// frame and the caption, then the text, a line at a time: the button stays.
+TEST(BoxLayout, TheBoxShrinksToWhatFits)
 {
-    BoxLayout box = layout_box("Hello", "merong", 1, 1);
-    EXPECT_EQ(box.width, 1);
-    EXPECT_EQ(box.left, 0);
-    EXPECT_EQ(box.top, 0);
+    const struct {
+        const char *text;
+        int cols, rows;
+        bool framed, padded;
+        std::vector<std::string> lines;
+        int ok_row;
+    } cases[] = {
+        {"merong", 80, 24, true, true, {"merong"}, 13},
+        {"merong", 80, 6, true, true, {"merong"}, 4},
+        {"merong", 20, 5, true, false, {"merong"}, 2},
+        {"merong", 80, 4, true, false, {"merong"}, 2},
+        {"merong", 80, 3, false, false, {"merong"}, 1},
+        {"merong", 10, 3, false, false, {"merong"}, 1},
+        {"one two three", 8, 3, false, false, {"one two", "three"}, 2},
+        {"one two three", 8, 2, false, false, {"one two"}, 1},
+        {"merong", 80, 1, false, false, {"merong"}, 0},
+        {"merong", 10, 1, false, false, {"me"}, 0},
+        {"merong", 6, 1, false, false, {""}, 0},
+    };
+    for (const auto &c : cases) {
+        BoxLayout box = layout_box("Hello", c.text, c.cols, c.rows);
+        const std::string where = std::to_string(c.cols) + "x" + std::to_string(c.rows);
+        EXPECT_EQ(box.framed, c.framed) << where;
+        EXPECT_EQ(box.padded, c.padded) << where;
+        EXPECT_EQ(box.lines, c.lines) << where;
+        EXPECT_EQ(box.ok_row, c.ok_row) << where;
+        EXPECT_EQ(broken_layout(box, c.cols), "") << where;
+        std::string drawn = render_box(box, "Hello", true, false);
+        EXPECT_NE(drawn.find("[ OK ]"), std::string::npos) << where;
+        EXPECT_EQ(drawn.find("Hello") != std::string::npos, c.framed) << where;
+    }
+    // On one row, the text before the button, as TERM=dumb's line has it.
+    BoxLayout line = layout_box("Hello", "merong", 80, 1);
+    EXPECT_EQ(line.ok_left - line.text_left, 8);
+    // Narrower than the button: what fits, and no button.
+    BoxLayout tiny = layout_box("Hello", "merong", 1, 1);
+    EXPECT_EQ(tiny.width, 1);
+    EXPECT_EQ(tiny.left, 0);
+    EXPECT_EQ(tiny.top, 0);
+    EXPECT_EQ(tiny.ok_row, -1);
 }
 
 TEST(BoxLayout, NoLineWiderThanItsRoomAndClicksOnlyOnWhatIsDrawn)
 {
     for (int cols = 1; cols <= 30; cols++) {
-        for (std::string_view text : {" bcd\t", "a\tb\tc\td", "가나 다라\t마", "merong", "x  y"}) {
-            EXPECT_EQ(broken_layout(layout_box("Hello", text, cols, 24), cols), "")
-                << cols << " " << text;
+        for (int rows : {1, 2, 3, 5, 24}) {
+            for (std::string_view text :
+                 {" bcd\t", "a\tb\tc\td", "가나 다라\t마", "merong", "x  y"}) {
+                EXPECT_EQ(broken_layout(layout_box("Hello", text, cols, rows), cols), "")
+                    << cols << "x" << rows << " " << text;
+            }
         }
     }
-    EXPECT_EQ(layout_box("Hello", "merong", 7, 24).ok_row, -1);
-    EXPECT_EQ(layout_box("Hello", "merong", 6, 24).close_row, -1);
-    EXPECT_EQ(layout_box("Hello", "merong", 80, 3).ok_row, -1); // below the screen
+    EXPECT_EQ(layout_box("Hello", "merong", 7, 24).close_row, -1); // no frame
 }
 
 } // namespace
