@@ -116,17 +116,13 @@ class BoxDrawing {
         Questions asked;
         if (asked_on < std::min(rows, box_.top + box_.height))
             asked = measured_.question(asked_on, box_.left, std::min(box_.width, cols - box_.left));
-        // Owed from before they go out, so that whatever ends the box as
-        // they do reads their replies; waited for from when they are out.
-        if (asked.count > 0)
-            owe(asked_on, asked.tags, asked.count);
         const std::string &charset = rules_.charset;
-        write_all(fd, utf8_to_charset(charset, under) + asked.bytes +
-                          utf8_to_charset(charset, render_box(box_, caption, rules_.line_drawing,
-                                                              caps_.colours >= 8)) +
-                          park_cursor());
+        write_all(fd, utf8_to_charset(charset, under));
         if (asked.count > 0)
-            questions_sent();
+            ask(fd, asked_on, asked);
+        write_all(fd, utf8_to_charset(charset, render_box(box_, caption, rules_.line_drawing,
+                                                          caps_.colours >= 8)) +
+                          park_cursor());
     }
 
     // Draws the box again where the terminal has said otherwise than was
@@ -152,6 +148,8 @@ class BoxDrawing {
 
     // A resize redraws a box; a line stays as it is.
     bool follows_size() const { return !dumb_; }
+    // Whether the box has the terminal report clicks.
+    bool reports_clicks() const { return !dumb_ && caps_.mouse; }
     const BoxLayout &layout() const { return box_; }
 
   private:
@@ -160,6 +158,25 @@ class BoxDrawing {
     std::string label(const std::string &charset) const
     {
         return as_received(charset, ok_) == ok_ ? ok_ : "OK";
+    }
+
+    // The questions, owed from before they go out, so that whatever ends
+    // the box as they do reads their replies: written with every signal
+    // held back, where the terminal has room for them at once (as it nearly
+    // always has), so that nothing ends the box between the two; waited
+    // for from when they are out.
+    static void ask(int fd, int row, const Questions &asked)
+    {
+        ssize_t sent;
+        {
+            AllBlocked all;
+            owe(row, asked.tags, asked.count);
+            sent = write(fd, asked.bytes.data(), asked.bytes.size());
+        }
+        if (sent < static_cast<ssize_t>(asked.bytes.size()))
+            write_all(fd, std::string_view(asked.bytes)
+                              .substr(static_cast<size_t>(std::max<ssize_t>(sent, 0))));
+        questions_sent();
     }
 
     // Where the cursor waits: where the terminal hides it, at the top left
@@ -204,7 +221,7 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
     // The OK button as Windows in the messages' language labels it.
     const char *ok = labels_for_language(parse_locale_name(messages_locale())).ok;
     BoxDrawing drawing(caption, text, ok, measured);
-    BoxHold hold(drawing.enter(), drawing.leave());
+    BoxHold hold(drawing.enter(), drawing.leave(), drawing.reports_clicks());
     if (!hold.ok())
         return 0;
     const int fd = hold.fd();
@@ -224,7 +241,6 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
     // it is, for the next box.
     BoxTarget pressed = BoxTarget::none;
     bool dismissed = false;
-    long long escape_since = -1; // when a lone Esc came, while it waits
     // The answers taken in; once none is awaited, the box drawn again where
     // they say otherwise than was thought, while it is up.
     auto follow_answers = [&] {
@@ -249,8 +265,11 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
         }
 
         if (!token_ready()) {
-            // A lone Esc may be the start of a reply while replies are owed:
-            // its rest can come later than a key's would.
+            // A lone Esc (read here, or left by the last box) is the key once
+            // nothing has followed it for a while; it may be the start of a
+            // reply while replies are owed, whose rest can come later than a
+            // key's would.
+            const long long escape_since = lone_escape_since();
             int timeout = -1;
             if (escape_since >= 0)
                 timeout = sooner(timeout, replies_owed() ? replies_owed_until()
@@ -267,9 +286,8 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
                 if (escape_since >= 0 && !replies_owed() &&
                     monotonic_ms() >= escape_since + escape_wait_ms) {
                     AllBlocked all;
-                    if (end_sequence(&key)) // a lone Esc: the key
+                    if (lone_escape_since() >= 0 && end_sequence(&key)) // the Esc key
                         dismissed = dismisses(key, drawing.layout(), &pressed);
-                    escape_since = -1;
                 }
                 follow_answers();
                 continue;
@@ -281,14 +299,10 @@ int tty_message_box(const std::string &caption_text, const std::string &text)
             AllBlocked all;
             status = read_token(fd, &token);
         }
-        if (status == ReadStatus::gone)
+        if (status == ReadStatus::gone && !hold.in_background())
             return 0; // the terminal is gone
         if (status == ReadStatus::token)
             dismissed = dismisses(token, drawing.layout(), &pressed);
-        if (!lone_escape())
-            escape_since = -1;
-        else if (escape_since < 0)
-            escape_since = monotonic_ms();
         follow_answers();
     }
     return IDOK;

@@ -9,7 +9,11 @@
 // box goes go to the next, when it follows at once. Keys typed while the
 // program was at its console (before a box came, or while it slept) are
 // not a box's: they are kept, and given back to the terminal's input with
-// the terminal, for whoever reads it next (reader.cpp).
+// the terminal, for whoever reads it next (reader.cpp), but where a key
+// that flushes the terminal's input (Ctrl+C, Ctrl+\, Ctrl+Z) ended or
+// stopped the program: what was typed before it is dropped, as the
+// terminal drops what waits in its queue. Once the terminal is given back,
+// its input holds what it would have held had the program never read it.
 #include "internal.h"
 #include "tty.h"
 
@@ -29,13 +33,11 @@ namespace {
 struct Held {
     int fd = -1;
     termios found, box_modes;
-    // What takes the screen into the box and out of it, while a box is up.
-    // Changed only while every signal is blocked, so that no handler reads
-    // it half changed.
+    // What takes the screen into the box and out of it, while a box is up,
+    // and whether the box has clicks reported. Changed only while every
+    // signal is blocked, so that no handler reads it half changed.
     std::string enter, leave;
-    // Taken while the process was not in the foreground (it does not stop
-    // for that): its modes are given back wherever the process is.
-    bool taken_in_background = false;
+    bool clicks = false;
 };
 Held held;
 // The terminal is in the box's modes, to be given back. Lock-free: the
@@ -47,6 +49,8 @@ bool holding = false;
 // Keys typed now are a box's: one is up, or the last one has gone and
 // nothing but the next has come since.
 bool after_box = false;
+// Clicks have been reported since the terminal was taken.
+bool clicks_reported = false;
 
 // How long the screen's way back may take to go out. A terminal that does
 // not read (a stalled link, output held by flow control) must not keep a
@@ -80,14 +84,9 @@ int open_terminal(termios &found)
 // shell may have taken the terminal back already, and set its own. The
 // terminal itself tells, as it makes the change: from the background, it
 // refuses with SIGTTOU, let through for that to a handler that does
-// nothing. (Taken from the background, SIGTTOU being ignored, the modes are
-// given back from there.) Async-signal-safe.
+// nothing. Async-signal-safe.
 void restore_modes()
 {
-    if (held.taken_in_background) {
-        tcsetattr(held.fd, TCSANOW, &held.found);
-        return;
-    }
     struct sigaction refuse = {}, was;
     refuse.sa_handler = [](int) {};
     sigfillset(&refuse.sa_mask);
@@ -101,15 +100,36 @@ void restore_modes()
     sigaction(SIGTTOU, &was, nullptr);
 }
 
+// Clicks reported until the box's screen was left may still be on their
+// way: the terminal sends them until it has read that they are no longer
+// wanted. Where it answers device attributes, it is asked for them once
+// more as the program goes back to its console, and what comes before the
+// answer is read with the replies owed, so that no click is left for the
+// terminal's next reader. (Not when a signal ends or stops the program: the
+// shell may be taking the terminal back already, as it does from a make or
+// a script that runs the program, and the answer would be the shell's.)
+void confirm_clicks_stopped()
+{
+    if (!clicks_reported || !terminal_answers())
+        return;
+    clicks_reported = false;
+    owe(0, nullptr, 0);
+    write_within(held.fd, "\x1b[c", leave_wait_ms);
+    questions_sent();
+}
+
 // The terminal given back: the screen at once, then, with the box's modes
 // still keeping the terminal from echoing, the replies still owed (the
 // second and a half they are waited for, at most) and the keys read with
-// them, given back to its input; then its modes. Async-signal-safe: the
-// handlers call it.
-void give_back()
+// them, given back to its input; then its modes. Where a key that flushes
+// the terminal's input ended or stopped the program (`flushed`), the keys
+// typed before it are dropped. Async-signal-safe: the handlers call it.
+void give_back(bool flushed)
 {
     if (!in_box_modes.exchange(false))
         return;
+    if (flushed && !(held.found.c_lflag & NOFLSH))
+        drop_keys();
     write_within(held.fd, held.leave, leave_wait_ms);
     read_owed_replies(held.fd, LLONG_MAX, nullptr);
     give_back_keys(held.fd);
@@ -126,14 +146,15 @@ void enter_box()
         keep_waiting_keys(held.fd);
         after_box = true;
     }
+    if (held.clicks)
+        clicks_reported = true;
     write_all(held.fd, held.enter);
 }
 
 // Marked first, so that a signal that ends the process while the terminal
 // is being taken gives back what was taken so far.
-void take(bool in_background)
+void take()
 {
-    held.taken_in_background = in_background;
     in_box_modes = true;
     tcsetattr(held.fd, TCSANOW, &held.box_modes);
     enter_box();
@@ -154,9 +175,16 @@ void at_exit()
     console_turn(LLONG_MAX);
 }
 
+// Whether the process can be stopped for its terminal: not where whoever
+// started it blocked or ignored SIGTTOU.
+bool stoppable(const sigset_t &mask)
+{
+    return stops_handled() && !sigismember(&mask, SIGTTOU);
+}
+
 } // namespace
 
-BoxHold::BoxHold(std::string enter, std::string leave)
+BoxHold::BoxHold(std::string enter, std::string leave, bool clicks)
 {
     if (!holding) {
         termios found;
@@ -181,7 +209,6 @@ BoxHold::BoxHold(std::string enter, std::string leave)
         static bool registered = false;
         if (!registered)
             registered = atexit(at_exit) == 0;
-        keys_can_be_given_back(); // looked up here, where a handler cannot be
         AllBlocked all;
         install_handlers(give_back);
         holding = true;
@@ -189,6 +216,7 @@ BoxHold::BoxHold(std::string enter, std::string leave)
     AllBlocked all;
     held.enter = std::move(enter);
     held.leave = std::move(leave);
+    held.clicks = clicks;
     outside_ = all.caller();
     working_ = outside_;
     // What the loop acts on is held back but in the wait, so that none
@@ -220,41 +248,62 @@ void BoxHold::set_leave(std::string leave)
 
 BoxHold::Due BoxHold::due(bool first)
 {
-    if (!first && !take_continued())
-        return take_resized() ? Due::resized : Due::nothing;
-    if (!first && in_box_modes) {
+    const bool continued = take_continued();
+    if (in_box_modes && in_foreground(held.fd)) {
+        if (first) {
+            // The terminal still in the box's modes, the last box's.
+            take_resized();
+            enter_box();
+            return Due::taken;
+        }
+        if (!continued)
+            return take_resized() ? Due::resized : Due::nothing;
         // Continued, and nothing was given back: a continue alone, or after
         // a stop that could not be caught, where a shell may have set its
         // own modes meanwhile. Nothing of the console is kept again; the
-        // modes are the box's again, in the foreground, and the box is
-        // drawn again.
-        if (!in_foreground(held.fd))
-            return Due::nothing;
+        // modes are the box's again, and the box is drawn again.
         tcsetattr(held.fd, TCSANOW, &held.box_modes);
         take_resized();
         return Due::continued;
     }
-    if (first && in_box_modes) {
-        // The terminal still in the box's modes, the last box's.
-        take_resized();
-        enter_box();
-        return Due::taken;
-    }
-    // From the background, wait to be brought to the foreground: touching
-    // the terminal stops the process (SIGTTOU) until it is continued, with
-    // the stops let through for that while.
-    while (stops_handled() && !in_foreground(held.fd)) {
+    // In the background with the terminal in the box's modes: stopped by a
+    // signal that could not be caught, then continued there (bg). The shell
+    // has taken the terminal, with modes of its own: it is the shell's, and
+    // nothing is written to it nor set on it from here.
+    in_box_modes = false;
+    // From the background, wait to be brought to the foreground. Where the
+    // process can be stopped for its terminal, touching the terminal stops
+    // it (SIGTTOU) until it is continued, with the stops let through for
+    // that while; a process that nothing can continue (its group orphaned)
+    // gets EIO, and no box. Where it cannot (whoever started it blocked or
+    // ignored SIGTTOU), it looks again four times a second, touching
+    // nothing.
+    while (!in_foreground(held.fd)) {
+        if (tcgetpgrp(held.fd) < 0)
+            return Due::impossible; // no longer the controlling terminal
         sigprocmask(SIG_SETMASK, &outside_, nullptr);
-        int touched = tcsetattr(held.fd, TCSANOW, &held.found);
-        int error = errno;
+        int touched = 0, error = 0;
+        if (stoppable(outside_)) {
+            touched = tcsetattr(held.fd, TCSANOW, &held.found);
+            error = errno;
+        } else {
+            const timespec quarter = {0, 250 * 1000000L};
+            nanosleep(&quarter, nullptr);
+        }
         sigprocmask(SIG_SETMASK, &working_, nullptr);
         if (touched != 0 && error == EIO)
             return Due::impossible;
     }
     take_continued();
     take_resized(); // drawn for the size it has now
-    take(!in_foreground(held.fd));
+    take();
     return Due::taken;
+}
+
+bool BoxHold::in_background() const
+{
+    pid_t group = tcgetpgrp(fd_);
+    return group >= 0 && group != getpgrp();
 }
 
 int BoxHold::wait(int timeout_ms) const
@@ -273,10 +322,11 @@ void console_turn(long long until)
     if (in_box_modes) {
         // Signals come through while it waits, as they would outside.
         keep_unread_keys();
+        confirm_clicks_stopped();
         read_owed_replies(held.fd, until, &all.caller());
         if (in_box_modes && replies_owed())
             return;
     }
-    give_back();
+    give_back(false);
     release();
 }

@@ -6,11 +6,13 @@
 //
 // What the terminal owes is one list, kept here: the replies still
 // expected, in order, and the time they are waited for. A reply pays what
-// is owed and is never a key: a cursor position report counts only as the
-// answer to a question asked on its row (the keys that look like one, F3
-// with modifiers, always say row 1, where no question is asked). Anything
-// else is a key or a click: for the box that is up, or kept, to be given
-// back to the terminal's input once the terminal is given back.
+// is owed and is never a key, whenever it comes. A cursor position report
+// says where the cursor is, on any row but the first: the keys that look
+// like one, F3 with Shift, Alt, Ctrl or Meta ("\e[1;2R" to "\e[1;16R"), say
+// row 1, where no question is asked. Anything else is a key, a click or
+// another of the terminal's reports: for the box that is up; the keys
+// among them kept otherwise, to be given back to the terminal's input once
+// the terminal is given back. Nothing the terminal itself sent goes back.
 //
 // Everything here is async-signal-safe. Outside the handlers, it is
 // called with every signal blocked (AllBlocked), so that a handler never
@@ -44,6 +46,9 @@ Tokenizer tokenizer;
 // sequence cut short and be a key of its own).
 Token ready[2];
 int ready_count = 0;
+// Bytes read so far, and when an Esc alone so far was read (-1: none).
+unsigned long long bytes_read = 0;
+long long escape_read_at = -1;
 
 // What is owed, in order.
 struct Expected {
@@ -56,13 +61,17 @@ std::atomic<int> owed_count{0};
 std::atomic<long long> owed_until{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<long long>::is_always_lock_free);
+// A device attributes request has been answered.
+std::atomic<bool> attributes_answered{false};
 
 // Answers that came (or did not, column 0), until the box takes them.
 Answer answers[8];
 int answer_count = 0;
 
-// Keys read that no box took, in order, for the terminal's input.
-char kept[4096];
+// Keys read that no box took, in order, for the terminal's input: as many
+// as that input takes (Linux's holds 4095 bytes, and drops the rest of
+// what is put in it, saying nothing). The rest is dropped here instead.
+char kept[4095];
 size_t kept_size = 0;
 
 void drop_owed(int n)
@@ -73,9 +82,21 @@ void drop_owed(int n)
     owed_count = count - n;
 }
 
-// A key no box is to take: kept, in order, for the terminal's input.
+// Whether a token is a key, which the user typed: F3 with modifiers
+// among the cursor position reports.
+bool is_key(const Token &token)
+{
+    return token.kind == Token::Kind::key ||
+           (token.kind == Token::Kind::cursor_report && token.row == 1 && token.column >= 2 &&
+            token.column <= 16);
+}
+
+// A key no box is to take: kept, in order, for the terminal's input; the
+// terminal's own reports and clicks are not.
 void keep_token(const Token &token)
 {
+    if (!is_key(token))
+        return;
     size_t n = std::min(static_cast<size_t>(token.size), sizeof kept - kept_size);
     for (size_t i = 0; i < n; i++)
         kept[kept_size++] = token.bytes[i];
@@ -87,24 +108,30 @@ void answered(int tag, int column)
         answers[answer_count++] = {tag, column};
 }
 
-// Whether a token is a reply: what it pays of what is owed.
+// Whether a token is a reply, owed or not: what it pays of what is owed.
 bool pays(const Token &token)
 {
+    const int count = owed_count;
     if (token.kind == Token::Kind::attributes) {
-        // Answered last: a report still expected before it is not coming.
-        int count = owed_count, i = 0;
-        for (; i < count && owed[i].cursor; i++)
-            answered(owed[i].tag, 0);
-        drop_owed(i < count ? i + 1 : i);
-        return true; // late, or unasked for: no key either
-    }
-    if (token.kind == Token::Kind::cursor_report && owed_count > 0 && owed[0].cursor &&
-        owed[0].row == token.row) {
-        answered(owed[0].tag, token.column);
-        drop_owed(1);
+        // Answered last: once the reports owed before it are in. One that
+        // comes before them is no answer to it (typed, or pasted); and one
+        // that nobody asked for is no key either.
+        if (count > 0 && !owed[0].cursor) {
+            drop_owed(1);
+            attributes_answered = true;
+        }
         return true;
     }
-    return false;
+    if (token.kind != Token::Kind::cursor_report || is_key(token))
+        return false;
+    // A report pays the first owed, in order; from another row than the
+    // question's (the terminal shrunk meanwhile, or answered twice), it
+    // says nothing of where the cursor went.
+    if (count > 0 && owed[0].cursor) {
+        answered(owed[0].tag, owed[0].row == token.row ? token.column : 0);
+        drop_owed(1);
+    }
+    return true;
 }
 
 // Once their time has passed, what is still owed is not coming.
@@ -118,6 +145,21 @@ void expire()
     owed_count = 0;
 }
 
+// How many bytes wait to be read on fd.
+int waiting_bytes(int fd)
+{
+    int queued = 0;
+    return ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
+}
+
+// The tokens no reader has taken, kept where they are keys.
+void keep_ready_tokens()
+{
+    for (int i = 0; i < ready_count; i++)
+        keep_token(ready[i]);
+    ready_count = 0;
+}
+
 } // namespace
 
 ReadStatus read_token(int fd, Token *token)
@@ -129,6 +171,7 @@ ReadStatus read_token(int fd, Token *token)
             return ReadStatus::nothing;
         if (n <= 0)
             return ReadStatus::gone;
+        bytes_read++;
         for (;;) {
             Token made;
             Tokenizer::Fed fed = tokenizer.feed(c, &made);
@@ -137,6 +180,10 @@ ReadStatus read_token(int fd, Token *token)
             if (fed != Tokenizer::Fed::token_and_again)
                 break;
         }
+        if (!tokenizer.lone_escape())
+            escape_read_at = -1;
+        else if (escape_read_at < 0)
+            escape_read_at = monotonic_ms();
         if (ready_count == 0)
             return ReadStatus::read;
     }
@@ -151,13 +198,14 @@ bool token_ready()
     return ready_count > 0;
 }
 
-bool lone_escape()
+long long lone_escape_since()
 {
-    return tokenizer.lone_escape();
+    return escape_read_at;
 }
 
 bool end_sequence(Token *token)
 {
+    escape_read_at = -1;
     return tokenizer.flush(token);
 }
 
@@ -177,6 +225,11 @@ void questions_sent()
 {
     if (owed_count > 0)
         owed_until = monotonic_ms() + reply_wait_ms;
+}
+
+bool terminal_answers()
+{
+    return attributes_answered;
 }
 
 bool replies_owed()
@@ -203,49 +256,47 @@ int take_answers(Answer *out, int room)
 
 void read_owed_replies(int fd, long long until, const sigset_t *waiting)
 {
-    // Once their time is over, what has come already is still read (a busy
+    // Once their time is over, what had come by then is still read (a busy
     // machine may look late at a reply that came in time, or at the rest of
-    // one begun), but nothing more is waited for.
+    // one begun), but nothing more, whatever keeps coming.
+    unsigned long long last = ULLONG_MAX; // the last byte to read, once the time is over
     while (owed_count > 0) {
+        keep_ready_tokens();
+        if (last == ULLONG_MAX && (!replies_owed() || monotonic_ms() >= until))
+            last = bytes_read + static_cast<unsigned>(waiting_bytes(fd));
+        if (bytes_read >= last)
+            break;
         Token token;
         ReadStatus status = read_token(fd, &token);
-        if (status == ReadStatus::token) {
+        if (status == ReadStatus::token)
             keep_token(token);
+        if (status == ReadStatus::token || status == ReadStatus::read)
             continue;
-        }
-        if (status == ReadStatus::read)
-            continue;
-        if (status == ReadStatus::gone)
+        if (status == ReadStatus::gone || last != ULLONG_MAX)
             break;
-        int left = replies_owed() ? time_left(std::min(until, owed_until.load())) : 0;
+        int left = time_left(std::min(until, owed_until.load()));
         pollfd input = {fd, POLLIN, 0};
         timespec timeout = {left / 1000, (left % 1000) * 1000000L};
-        int ready_now = ppoll(&input, 1, &timeout, waiting);
-        if (ready_now < 0 && errno == EINTR)
-            continue; // a handler may have read them meanwhile
-        if (ready_now <= 0)
-            break;
+        ppoll(&input, 1, &timeout, waiting); // a handler may read them meanwhile
     }
     expire();
 }
 
 void keep_unread_keys()
 {
-    Token token;
-    while (ready_count > 0) {
-        keep_token(ready[0]);
-        ready[0] = ready[1];
-        ready_count--;
-    }
+    keep_ready_tokens();
     // A sequence under way is the rest of a reply while one is owed.
-    if (owed_count == 0 && tokenizer.flush(&token))
+    Token token;
+    if (owed_count == 0 && end_sequence(&token))
         keep_token(token);
 }
 
 void keep_waiting_keys(int fd)
 {
     keep_unread_keys();
-    for (int queued = 0; ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;) {
+    // What waits now: keys typed after it, without pause, are not read.
+    for (unsigned long long last = bytes_read + static_cast<unsigned>(waiting_bytes(fd));
+         bytes_read < last;) {
         Token token;
         ReadStatus status = read_token(fd, &token);
         if (status == ReadStatus::token)
@@ -256,34 +307,13 @@ void keep_waiting_keys(int fd)
     keep_unread_keys();
 }
 
-bool keys_can_be_given_back()
+void drop_keys()
 {
-    // Linux refuses it, since 6.2, where dev.tty.legacy_tiocsti is off,
-    // but to a process with CAP_SYS_ADMIN; OpenBSD has no TIOCSTI.
-    static const bool allowed = [] {
-#ifdef TIOCSTI
-        char text[256] = {};
-        int fd = open("/proc/sys/dev/tty/legacy_tiocsti", O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return true; // a system that has no such switch
-        ssize_t n = read(fd, text, sizeof text - 1);
-        close(fd);
-        if (n <= 0 || text[0] != '0')
-            return true;
-        std::string status(4096, '\0');
-        fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-        n = fd < 0 ? 0 : read(fd, status.data(), status.size() - 1);
-        if (fd >= 0)
-            close(fd);
-        status.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        size_t at = status.find("CapEff:");
-        return at != std::string::npos &&
-               (strtoull(status.c_str() + at + 7, nullptr, 16) >> 21 & 1) != 0; // CAP_SYS_ADMIN
-#else
-        return false;
-#endif
-    }();
-    return allowed;
+    ready_count = 0;
+    kept_size = 0;
+    Token token;
+    if (owed_count == 0)
+        end_sequence(&token);
 }
 
 void give_back_keys(int fd)
@@ -291,20 +321,24 @@ void give_back_keys(int fd)
     keep_unread_keys();
     if (kept_size == 0)
         return;
-    // Typed, as far as the terminal's next reader can tell, and in the
-    // order they were: what waits to be read, typed after them, is read
-    // first and given back after them. Where the system lets no program do
-    // so, they are lost, as a Ctrl+C that flushes would lose them, and
-    // nothing more is read.
-    // (TIOCSTI comes from the system's headers, which cppcheck is not shown.)
-    // cppcheck-suppress knownConditionTrueFalse
-    if (keys_can_be_given_back()) {
-        keep_waiting_keys(fd);
+        // Typed, as far as the terminal's next reader can tell, and in the
+        // order they were: what waits to be read, typed after them, is read
+        // first and given back after them. Where the system lets no program do
+        // so (Linux since 6.2 with dev.tty.legacy_tiocsti off, to a process
+        // without CAP_SYS_ADMIN in the first user namespace; OpenBSD), they
+        // are lost, as a Ctrl+C that flushes would lose them, and nothing
+        // waiting is read: the system is asked first with no key to give,
+        // which it refuses as it would a key (EIO, EPERM) where it allows none,
+        // and finds no key at (EFAULT) where it would take one.
 #ifdef TIOCSTI
+    const int saved_errno = errno;
+    if (ioctl(fd, TIOCSTI, nullptr) != 0 && errno == EFAULT) {
+        keep_waiting_keys(fd);
         for (size_t i = 0; i < kept_size; i++)
             if (ioctl(fd, TIOCSTI, &kept[i]) != 0)
                 break;
-#endif
     }
+    errno = saved_errno;
+#endif
     kept_size = 0;
 }

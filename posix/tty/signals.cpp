@@ -18,7 +18,7 @@ const int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIG
                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-void (*giving_back)() = nullptr;
+void (*giving_back)(bool flushed) = nullptr;
 struct sigaction previous[NSIG];
 bool ours[NSIG]; // a handler of ours is in place
 
@@ -35,14 +35,14 @@ void default_action(int signal)
     sigaction(signal, &action, nullptr);
 }
 
-void handle(int signal, void (*handler)(int))
+void handle(int signal, void (*handler)(int, siginfo_t *, void *))
 {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_sigaction = handler;
     // Nothing else of ours runs inside a handler; and what the program was
     // doing (writing its console) goes on where it was.
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(signal, &action, nullptr);
 }
 
@@ -54,26 +54,37 @@ void set_mask(int how, int signal)
     sigprocmask(how, &set, nullptr);
 }
 
-void on_ending(int signal)
+// Whether the signal came from a key typed on the terminal (Ctrl+C, Ctrl+\,
+// Ctrl+Z), which flushes what waits in the terminal's input unless its
+// modes say NOFLSH, rather than from kill() or a hang-up. (Linux sends the
+// terminal's signals from the kernel; elsewhere they may not say so, and
+// nothing is taken for flushed.)
+bool from_a_flushing_key(int signal, const siginfo_t *info)
 {
-    giving_back();
+    return (signal == SIGINT || signal == SIGQUIT || signal == SIGTSTP) && info &&
+           info->si_code == SI_KERNEL;
+}
+
+void on_ending(int signal, siginfo_t *info, void *)
+{
+    giving_back(from_a_flushing_key(signal, info));
     default_action(signal);
     // Delivered as soon as this handler returns; a fault comes back at once
     // on its own.
     raise(signal);
 }
 
-void on_resize(int)
+void on_resize(int, siginfo_t *, void *)
 {
     was_resized = true;
 }
 
 // Ctrl+Z, or a background read or write of the terminal: stopped by the
 // signal's own default action, so that the shell says why.
-void on_stop(int signal)
+void on_stop(int signal, siginfo_t *info, void *)
 {
     int saved_errno = errno;
-    giving_back();
+    giving_back(from_a_flushing_key(signal, info));
     default_action(signal);
     set_mask(SIG_UNBLOCK, signal);
     raise(signal); // stopped here until continued
@@ -86,17 +97,17 @@ void on_stop(int signal)
 
 // Continued after a stop that could not be caught (SIGSTOP): the shell may
 // have set the terminal's modes to its own meanwhile.
-void on_continue(int)
+void on_continue(int, siginfo_t *, void *)
 {
     was_continued = true;
 }
 
 } // namespace
 
-void install_handlers(void (*give_back)())
+void install_handlers(void (*give_back)(bool flushed))
 {
     giving_back = give_back;
-    auto install = [](int signal, void (*handler)(int), bool even_if_ignored) {
+    auto install = [](int signal, void (*handler)(int, siginfo_t *, void *), bool even_if_ignored) {
         sigaction(signal, nullptr, &previous[signal]);
         // A signal the process was started to ignore stays ignored, and one
         // it handles itself stays its own.

@@ -1,8 +1,8 @@
 // The terminal's input as tokens, told apart a byte at a time: keys, mouse
-// reports, and the terminal's replies to questions (cursor position
-// reports, device attributes), whatever pieces they come in and however
-// long they are. xterm's device attributes run to 35 bytes; a sequence is
-// followed to its final byte, keeping only its first values, so no reply is
+// reports, the terminal's replies to questions (cursor position reports,
+// device attributes) and its other reports (focus, the marks around a
+// paste), whatever pieces they come in and however long they are. xterm's device attributes run to
+// 35 bytes; a sequence is followed to its final byte, keeping only its first values, so no reply is
 // too long to be known.
 //
 // Everything here is async-signal-safe: the reader runs inside the signal
@@ -77,6 +77,10 @@ Token Tokenizer::finish(char final)
         token.column = values_[1];
         token.row = values_[2];
         token.release = final == 'm';
+    } else if (marker_ == 0 && !odd_ &&
+               ((token.size == 3 && (final == 'I' || final == 'O')) ||
+                (final == '~' && count_ == 0 && (values_[0] == 200 || values_[0] == 201)))) {
+        token.kind = Token::Kind::report;
     }
     return token;
 }

@@ -54,9 +54,12 @@ class AllBlocked {
 
 enum class Key { other, enter, space, escape };
 
-// A key, a mouse report or a reply, as the terminal sent it.
+// A key, a mouse report, a reply, or another of the terminal's reports, as
+// the terminal sent it.
 struct Token {
-    enum class Kind { key, mouse, cursor_report, attributes };
+    // report: a focus report ("\e[I", "\e[O"), or the marks around a paste
+    // ("\e[200~", "\e[201~"): the terminal's own, typed by nobody.
+    enum class Kind { key, mouse, cursor_report, attributes, report };
     Kind kind = Kind::key;
     Key key = Key::other;
     int row = 0, column = 0; // reports and clicks: the cell, counted from 1
@@ -100,25 +103,29 @@ class Tokenizer {
 // reader.cpp
 
 // A byte of the terminal on fd, read where one is there (the descriptor
-// does not block): a key or a click it ended (token), or none (read: it
-// was part of a sequence, or a reply, which pays what is owed); nothing to
-// read; or the terminal gone. Tokens ended and not yet taken come first,
-// without a read.
+// does not block): a key, a click or a report of the terminal's it ended
+// (token), or none (read: it was part of a sequence, or a reply, which
+// pays what is owed or is passed over); nothing to read; or the terminal
+// gone. Tokens ended and not yet taken come first, without a read.
 enum class ReadStatus { token, read, nothing, gone };
 ReadStatus read_token(int fd, Token *token);
 // Whether a token is there to take without a read.
 bool token_ready();
-// Whether an Esc has come, alone so far.
-bool lone_escape();
+// When an Esc that has come alone so far was read (on monotonic_ms()'s
+// clock), whoever read it; -1 where none has.
+long long lone_escape_since();
 // The sequence under way ended as it stands (see Tokenizer::flush).
 bool end_sequence(Token *token);
 
 // Questions to go out: `count` cursor position reports owed, each the
 // answer to a question asked on `row` (counted from 0), tagged; then
-// device attributes. Waited for from now, and again from when they are
-// out (questions_sent()).
+// device attributes (alone, where `count` is 0). Waited for from now, and
+// again from when they are out (questions_sent()). Async-signal-safe.
 void owe(int row, const int *tags, int count);
 void questions_sent();
+// Whether the terminal has answered a device attributes request this run:
+// it answers, and the next will be answered too.
+bool terminal_answers();
 // Whether replies are still owed, and their time has not passed; and until
 // when. Async-signal-safe.
 bool replies_owed();
@@ -135,24 +142,25 @@ int take_answers(Answer *out, int room);
 // every signal blocked; `waiting`, the mask to wait with (nullptr: as it
 // is).
 void read_owed_replies(int fd, long long until, const sigset_t *waiting);
-// The tokens no reader has taken, and a sequence under way where it is no
-// reply, kept so.
+// The keys among the tokens no reader has taken, and a sequence under way
+// where it is no reply, kept so.
 void keep_unread_keys();
-// Those, and every key that waits to be read on fd, kept so.
+// Those, and every key that waits to be read on fd now, kept so.
 void keep_waiting_keys(int fd);
-// Whether the system lets a program give keys back to its terminal's
-// input (TIOCSTI). Looked up once: the first time outside a handler.
-bool keys_can_be_given_back();
+// Every key read and not taken by a box, dropped: what a key that flushes
+// the terminal's input (Ctrl+C, Ctrl+\, Ctrl+Z) drops of what waits there.
+void drop_keys();
 // What was kept, given back to the terminal's input where the system
-// allows it, after what waits to be read there.
+// allows it, before what waits to be read there.
 void give_back_keys(int fd);
 
 // signals.cpp
 
 // Handlers in place for every signal that would end or stop the process
-// (but those it ignores or handles itself): each calls `give_back` first.
-// Continues and resizes are marked, for the box's loop.
-void install_handlers(void (*give_back)());
+// (but those it ignores or handles itself): each calls `give_back` first,
+// saying whether a key typed on the terminal that flushes its input sent
+// it. Continues and resizes are marked, for the box's loop.
+void install_handlers(void (*give_back)(bool flushed));
 void restore_handlers();
 // Whether the stops are handled (the process was not started ignoring
 // them).
@@ -176,8 +184,9 @@ bool take_resized();
 // through at any time. Signals the program itself blocks stay blocked.
 class BoxHold {
   public:
-    // enter and leave: what takes the screen into the box and out of it.
-    BoxHold(std::string enter, std::string leave);
+    // enter and leave: what takes the screen into the box and out of it;
+    // clicks: whether entering has clicks reported.
+    BoxHold(std::string enter, std::string leave, bool clicks);
     ~BoxHold();
     BoxHold(const BoxHold &) = delete;
     BoxHold &operator=(const BoxHold &) = delete;
@@ -201,6 +210,9 @@ class BoxHold {
     // Waits for input, up to timeout_ms (-1: no limit), letting the signals
     // the box acts on through; what ppoll says.
     int wait(int timeout_ms) const;
+    // Whether the terminal is still the process's, but another process
+    // group has it (a read from here fails): what is due then waits for it.
+    bool in_background() const;
 
   private:
     int fd_ = -1;

@@ -56,6 +56,9 @@ std::string describe(const std::vector<Token> &tokens)
         case Token::Kind::attributes:
             out += "da";
             break;
+        case Token::Kind::report:
+            out += "report(" + std::string(t.bytes, t.size) + ")";
+            break;
         }
         out += " ";
     }
@@ -88,6 +91,12 @@ TEST(Tokens, KeysClicksAndReplies)
         {"\x1b[<0;38;14M\x1b[<0;38;14m", "mouse(0,38,14,down) mouse(0,38,14,up) "},
         {"\x1b[M !!\x1b[M#!!", "mouse(0,1,1,down) mouse(0,1,1,up) "},
         {"\x1b[<0;1;2;3M", "key(\x1b[<0;1;2;3M) "}, // four values: no report
+        // The terminal's own reports: focus, and the marks around a paste.
+        {"\x1b[I\x1b[O", "report(\x1b[I) report(\x1b[O) "},
+        {"\x1b[200~a\x1b[201~", "report(\x1b[200~) key(a) report(\x1b[201~) "},
+        {"\x1b[1I", "key(\x1b[1I) "}, // Shift+Tab's kin, not focus
+        {"\x1b[2~", "key(\x1b[2~) "}, // Insert
+        {"\x1b[?200~", "key(\x1b[?200~) "},
         // A sequence cut short: the byte that cut it is read on its own.
         {"\x1b[\r", "key(\x1b[) enter "},
         {"\x1b[1;\x1b[A", "key(\x1b[1;) key(\x1b[A) "},

@@ -20,8 +20,10 @@ class Input : public testing::Test {
         Token token;
         while (read_token(fds_[0], &token) == ReadStatus::token) {
         }
-        owe(0, nullptr, 0); // the attributes request ends what is owed
-        write_all(fds_[1], "\x1b[?6c");
+        // Whatever is owed, paid: a report pays the first report owed,
+        // attributes what follows.
+        for (int i = 0; i < 8; i++)
+            write_all(fds_[1], "\x1b[2;1R\x1b[?6c");
         keys();
         Answer answers[8];
         take_answers(answers, 8);
@@ -55,9 +57,9 @@ class Input : public testing::Test {
     int fds_[2] = {-1, -1};
 };
 
-// A report counts as an answer only on the row it was asked on, in order;
-// the keys that look like one (Alt+F3, "\e[1;3R") stay keys, before or
-// among the replies, and so does anything typed meanwhile.
+// Reports answer the questions owed, in order; the keys that look like one
+// (F3 with modifiers, "\e[1;3R", on row 1, where nothing is asked) stay
+// keys, before or among the replies, and so does anything typed meanwhile.
 TEST_F(Input, AReportAnswersOnlyTheQuestionOfItsRow)
 {
     const int tags[] = {7, 8};
@@ -76,17 +78,25 @@ TEST_F(Input, AReportAnswersOnlyTheQuestionOfItsRow)
     EXPECT_FALSE(replies_owed());
 }
 
-// Device attributes come last: a report still owed then never comes; and
-// attributes nobody asked for are no key either.
-TEST_F(Input, DeviceAttributesEndWhatIsOwed)
+// Device attributes come last: before the reports owed, they are no answer
+// (typed, or pasted). A report from another row than the question's (the
+// terminal shrunk meanwhile) answers it with nothing known. Replies that
+// nobody owes, whatever their row, are no keys either.
+TEST_F(Input, RepliesOwedOrNotAreNeverKeys)
 {
     const int tags[] = {1, 2};
     owe(4, tags, 2);
     type("\x1b[5;11R"
          "\x1b[?62;22c"
-         "\x1b[?62;22c"
-         "\x1b[5;12R");
-    EXPECT_EQ(keys(), "\x1b[5;12R|");
+         "\x1b[3;12R");
+    EXPECT_EQ(keys(), "");
+    EXPECT_TRUE(replies_owed());
+    type("\x1b[?62;22c"
+         "\x1b[5;12R"
+         "\x1b[?1;2c"
+         "\x1b[I"
+         "\x1b[1;16R");
+    EXPECT_EQ(keys(), "\x1b[I|\x1b[1;16R|"); // for the box, which passes over the first
     EXPECT_EQ(answers(), "1:11 2:0 ");
     EXPECT_FALSE(replies_owed());
 }
