@@ -139,6 +139,7 @@ class AnsweringTerminal:
         self.twice, self.reverse = twice, reverse
         self.cols, self.rows = cols, rows
         self.flooding, self.flood_sent = b"", 0
+        self.jobs_told = 0
         self.held_back = b""
         self.asked_notes = asked
         self.data = bytearray()
@@ -165,17 +166,23 @@ class AnsweringTerminal:
             modes[LFLAG] &= ~termios.NOFLSH
         termios.tcsetattr(slave_fd, termios.TCSANOW, modes)
         self.modes_before = termios.tcgetattr(slave_fd)
-        os.close(slave_fd)
         commands_read, self.commands = os.pipe()
         self.report_fd, reports_write = os.pipe()
         self.shell = os.fork()
         if self.shell == 0:
             os.close(self.fd)
+            os.close(slave_fd)
             _shell(slave, argv, env, blocked, background, commands_read, reports_write)
         os.close(commands_read)
         os.close(reports_write)
         self.start = time.monotonic()
-        self.pid = int(self._report("pid"))
+        # Open here until the shell has it open: a terminal whose other side
+        # nobody has open reads as ended, and reading it once that side is
+        # opened again waits.
+        try:
+            self.pid = int(self._report("pid"))
+        finally:
+            os.close(slave_fd)
 
     # The terminal
 
@@ -361,15 +368,16 @@ class AnsweringTerminal:
                 raise AssertionError(f"the shell reported no {kind!r}: {self.reports!r}")
             self.pump(0.01)
 
-    def job(self, timeout=10.0, nth=1):
-        """How the job ended or stopped the nth time: ("ended", wait status)
-        or ("stopped", signal)."""
+    def job(self, timeout=10.0):
+        """How the job ended or stopped next: ("ended", wait status) or
+        ("stopped", signal)."""
         deadline = time.monotonic() + timeout
         while True:
             seen = [line.split(b" ") for line in self.reports.split(b"\n")[:-1]
                     if line.startswith((b"ended ", b"stopped "))]
-            if len(seen) >= nth:
-                return seen[nth - 1][0].decode(), int(seen[nth - 1][1])
+            if len(seen) > self.jobs_told:
+                self.jobs_told += 1
+                return seen[self.jobs_told - 1][0].decode(), int(seen[self.jobs_told - 1][1])
             if time.monotonic() > deadline:
                 raise AssertionError(f"the job neither ended nor stopped: {self.reports!r}")
             self.pump(0.01)
