@@ -104,9 +104,10 @@ lint:
 	cmake --preset lint
 	cmake --build --preset lint --parallel
 
+# (CTest's log of the run, with each test's time, is kept for make matrix.)
 test: suite lint deb cross
 	cd $(WINDOWS) && cpack
-	ctest --preset $(PRESET)
+	ctest --preset $(PRESET) --output-log $(CURDIR)/$(BUILD)/ctest.log
 
 # The tests' helpers (tests/harness) serve the benchmark and the long runs.
 HARNESS := PYTHONPATH=$(CURDIR)/tests
@@ -141,10 +142,10 @@ fuzz:
 	    found/$$target $(CURDIR)/tests/fuzz/corpus/$$target) || exit 1; \
 	done
 
-# The table of what the tests tried and what held, in docs/tests.md, from
-# the last "make test".
+# The table of what the tests tried and what held, and the longest tests,
+# in docs/tests.md, from the last "make test".
 matrix:
-	scripts/matrix $(BUILD)/matrix
+	scripts/matrix $(BUILD)/matrix $(BUILD)/ctest.log
 
 # The README's pictures, taken by the tests' own tooling.
 screenshots: suite
