@@ -9,6 +9,8 @@ import re
 import subprocess
 import unittest
 
+import harness
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PAGES = ["README.md", *sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "docs", "*.md")))]
 PICTURES = "docs/pictures"
@@ -170,6 +172,16 @@ def lists_of_packages(page):
             names = {span for span in re.findall(r"`([^`]+)`", text) if re.fullmatch(r"[a-z0-9][a-z0-9+.-]+", span)}
             found.append((task, names))
     return found
+
+
+class Harness(unittest.TestCase):
+    def test_its_package_says_what_each_module_holds(self):
+        # (As tests.md says it does.)
+        for name in sorted(os.listdir(os.path.join(ROOT, "tests", "harness"))):
+            stem, extension = os.path.splitext(name)
+            if extension in (".py", ".cpp") and stem != "__init__":
+                with self.subTest(name):
+                    self.assertRegex(harness.__doc__, rf"(?m)^    {stem} |\b{re.escape(name)}\b")
 
 
 class Packages(unittest.TestCase):
