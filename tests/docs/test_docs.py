@@ -12,7 +12,8 @@ import unittest
 import harness
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-PAGES = ["README.md", *sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "docs", "*.md")))]
+PAGES = ["README.md", *sorted(os.path.relpath(p, ROOT)
+                              for p in glob.glob(os.path.join(ROOT, "docs", "*.md")))]
 PICTURES = "docs/pictures"
 
 
@@ -38,8 +39,8 @@ def make_commands(page):
     commands = []
     for line in code(page):
         line = line.split("#", 1)[0]
-        for match in re.finditer(r"(?:^|[\s;&(])make((?:\s+[A-Z_]+=\S*)*)\s+([a-z][a-z-]*)((?:\s+[A-Z_]+=\S*)*)",
-                                 line):
+        assignments = r"((?:\s+[A-Z_]+=\S*)*)"
+        for match in re.finditer(rf"(?:^|[\s;&(])make{assignments}\s+([a-z][a-z-]*){assignments}", line):
             before, target, after = match.groups()
             variables = re.findall(r"([A-Z_]+)=", before + after)
             commands.append((target, variables))
@@ -69,13 +70,46 @@ def links(page):
     return [(target, bang == "!") for bang, target in re.findall(r"(!?)\[[^\]]*\]\(([^)\s]+)\)", text)]
 
 
-def tracked():
+def project_files():
     """The project's files, but for what builds and tests make of them."""
     files = []
     for folder, subfolders, names in os.walk(ROOT):
-        subfolders[:] = [d for d in subfolders if d not in (".git", "build", "node_modules", "__pycache__")]
+        subfolders[:] = [d for d in subfolders
+                         if d not in (".git", "build", "node_modules", "__pycache__")]
         files += [os.path.relpath(os.path.join(folder, n), ROOT) for n in names]
     return files
+
+
+def installed_by(task):
+    """The Debian packages scripts/deps installs for a task (where missing)."""
+    deps = read("scripts/deps")
+    lists = {name: items.split() for name, items in re.findall(r"^(\w+)=\(([^)]*)\)", deps, flags=re.M)}
+    wanted = re.search(rf"^{task}\) wanted=\(([^)]*)\)", deps, flags=re.M).group(1)
+    packages = {p for name in re.findall(r"\$\{(\w+)\[@\]\}", wanted) for p in lists[name]}
+    # The whole suite's takes npm too, where Node.js came without it, and
+    # what the Debian package is built with here and for each Raspberry Pi
+    # (scripts/deps deb ARCH).
+    if task == "test":
+        packages |= {"npm", "build-essential", "crossbuild-essential-arm64",
+                     "crossbuild-essential-armhf"}
+    return packages
+
+
+def lists_of_packages(page):
+    """Each list the page gives of what `scripts/deps TASK` installs: (task,
+    the packages it names). A list is the paragraph that names the task, and
+    the items that follow it where it ends with a colon."""
+    blocks = re.split(r"\n\s*\n", read(page))
+    found = []
+    for n, block in enumerate(blocks):
+        block = " ".join(block.split())
+        for task in re.findall(r"`scripts/deps (\w+)`", block):
+            text = block
+            if block.endswith(":") and n + 1 < len(blocks) and blocks[n + 1].startswith("- "):
+                text += " " + blocks[n + 1]
+            spans = re.findall(r"`([^`]+)`", text)
+            found.append((task, {s for s in spans if re.fullmatch(r"[a-z0-9][a-z0-9+.-]+", s)}))
+    return found
 
 
 class MakeTargets(unittest.TestCase):
@@ -103,13 +137,14 @@ class Design(unittest.TestCase):
     where it says, under the folder its section is about."""
 
     def test_every_file_and_function_it_names_is_there(self):
-        files = tracked()
+        files = project_files()
         names = {os.path.basename(f) for f in files}
         stems = {os.path.splitext(n)[0] for n in names}
         code_files = [f for f in files if f.startswith(("src/", "common/", "posix/", "web/"))
                       and f.endswith((".cpp", ".h", ".js"))]
         program = "\n".join(read(f) for f in code_files)
-        build = "\n".join(read(f) for f in files if os.path.basename(f) in ("CMakeLists.txt", "CMakePresets.json", "Makefile"))
+        build = "\n".join(read(f) for f in files
+                          if os.path.basename(f) in ("CMakeLists.txt", "CMakePresets.json", "Makefile"))
         folder = ""
         for line in read("docs/design.md").splitlines():
             heading = re.match(r"^## .*?(?:`([^`]+/)`)?$", line)
@@ -141,37 +176,6 @@ class Design(unittest.TestCase):
         if span.endswith(".so"):  # a module the build makes
             return re.search(rf"add_library\({re.escape(span[:-3])} MODULE", build) is not None
         return span in names
-
-
-def installed_by(task):
-    """The Debian packages scripts/deps installs for a task (where missing)."""
-    deps = read("scripts/deps")
-    lists = {name: items.split() for name, items in re.findall(r"^(\w+)=\(([^)]*)\)", deps, flags=re.M)}
-    wanted = re.search(rf"^{task}\) wanted=\(([^)]*)\)", deps, flags=re.M).group(1)
-    packages = {p for name in re.findall(r"\$\{(\w+)\[@\]\}", wanted) for p in lists[name]}
-    # The whole suite's takes npm too, where Node.js came without it, and
-    # what the Debian package is built with here and for each Raspberry Pi
-    # (scripts/deps deb ARCH).
-    if task == "test":
-        packages |= {"npm", "build-essential", "crossbuild-essential-arm64", "crossbuild-essential-armhf"}
-    return packages
-
-
-def lists_of_packages(page):
-    """Each list the page gives of what `scripts/deps TASK` installs: (task,
-    the packages it names). A list is the paragraph that names the task, and
-    the items that follow it where it ends with a colon."""
-    blocks = re.split(r"\n\s*\n", read(page))
-    found = []
-    for n, block in enumerate(blocks):
-        block = " ".join(block.split())
-        for task in re.findall(r"`scripts/deps (\w+)`", block):
-            text = block
-            if block.endswith(":") and n + 1 < len(blocks) and blocks[n + 1].startswith("- "):
-                text += " " + blocks[n + 1]
-            names = {span for span in re.findall(r"`([^`]+)`", text) if re.fullmatch(r"[a-z0-9][a-z0-9+.-]+", span)}
-            found.append((task, names))
-    return found
 
 
 class Harness(unittest.TestCase):
