@@ -29,7 +29,7 @@ def code(page):
     fenced = re.findall(r"^```[^\n]*\n(.*?)^```", text, flags=re.M | re.S)
     text = re.sub(r"^```[^\n]*\n.*?^```", "", text, flags=re.M | re.S)
     blocks = [line[4:] for line in text.splitlines() if line.startswith("    ")]
-    spans = re.findall(r"`([^`\n]+)`", text)
+    spans = [" ".join(span.split()) for span in re.findall(r"`([^`]+)`", text)]
     return [line for block in fenced for line in block.splitlines()] + blocks + spans
 
 
@@ -66,7 +66,7 @@ def anchors(page):
 def links(page):
     """Every link and picture of the page: (target, is_picture)."""
     text = read(page)
-    text = re.sub(r"`[^`\n]*`", "", text)  # (code is not a link)
+    text = re.sub(r"`[^`]*`", "", text)  # (code is not a link)
     return [(target, bang == "!") for bang, target in re.findall(r"(!?)\[[^\]]*\]\(([^)\s]+)\)", text)]
 
 
