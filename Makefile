@@ -7,7 +7,7 @@ WEB := build/web
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
 
-.PHONY: all build run windows web deb cross package package-check clean-room suite lint test bench soak fuzz matrix \
+.PHONY: all build run check windows web deb cross package package-check clean-room suite lint test bench soak fuzz matrix \
   screenshots clean
 
 all: build
@@ -21,6 +21,17 @@ build:
 
 run: build
 	$(BUILD)/games/merong
+
+# The quick loop for a change: the program built with its tests, then the
+# unit tests and the terminal's end-to-end tests (CTest's "quick" label),
+# with only what they need installed: no browsers, Wine, X servers nor
+# cross toolchains. (A build that "make test" configured keeps its whole
+# suite; this runs the quick set of it.)
+check:
+	scripts/deps check
+	cmake --preset $(PRESET) -DBUILD_TESTING=ON
+	cmake --build --preset $(PRESET) --parallel
+	ctest --preset $(PRESET) -L quick
 
 # merong.exe, cross-built for 64-bit Windows (with TESTS=ON, the programs
 # its tests and the benchmark run beside it under Wine, too).
@@ -81,8 +92,8 @@ suite:
 	$(MAKE) --no-print-directory windows web TESTS=ON
 	cmake --preset asan
 	cmake --build --preset asan --parallel --target merong
-	cmake --preset $(PRESET) -DBUILD_TESTING=ON -DMERONG_WINDOWS_DIR=$(CURDIR)/$(WINDOWS) \
-	  -DMERONG_ASAN_DIR=$(CURDIR)/build/asan -DMERONG_WEB_DIR=$(CURDIR)/$(WEB)
+	cmake --preset $(PRESET) -DBUILD_TESTING=ON -DMERONG_WHOLE_SUITE=ON \
+	  -DMERONG_WINDOWS_DIR=$(CURDIR)/$(WINDOWS) -DMERONG_ASAN_DIR=$(CURDIR)/build/asan -DMERONG_WEB_DIR=$(CURDIR)/$(WEB)
 	cmake --build --preset $(PRESET) --parallel
 
 # clang-tidy on each file of the program as it is compiled (build/lint): a
@@ -93,9 +104,10 @@ lint:
 	cmake --preset lint
 	cmake --build --preset lint --parallel
 
+# (CTest's log of the run, with each test's time, is kept for make matrix.)
 test: suite lint deb cross
 	cd $(WINDOWS) && cpack
-	ctest --preset $(PRESET)
+	ctest --preset $(PRESET) --output-log $(CURDIR)/$(BUILD)/ctest.log
 
 # The tests' helpers (tests/harness) serve the benchmark and the long runs.
 HARNESS := PYTHONPATH=$(CURDIR)/tests
@@ -130,10 +142,10 @@ fuzz:
 	    found/$$target $(CURDIR)/tests/fuzz/corpus/$$target) || exit 1; \
 	done
 
-# The table of what the tests tried and what held, in docs/tests.md, from
-# the last "make test".
+# The table of what the tests tried and what held, and the longest tests,
+# in docs/tests.md, from the last "make test".
 matrix:
-	scripts/matrix $(BUILD)/matrix
+	scripts/matrix $(BUILD)/matrix $(BUILD)/ctest.log
 
 # The README's pictures, taken by the tests' own tooling.
 screenshots: suite

@@ -142,10 +142,43 @@ FIGURES = [
 ]
 
 
+def goal_text(goal, unit):
+    """A figure's goal as the table says it: "<= 6005 ms", "<= 0.75x
+    whiptail, dialog"."""
+    parts = []
+    for limit, against in goal:
+        if against and parts and parts[-1][0] == limit and parts[-1][1]:
+            parts[-1][1].append(against)
+        else:
+            parts.append([limit, [against] if against else []])
+    return "; ".join(f"<= {limit:g}x {', '.join(against)}" if against else f"<= {limit:g} {unit}"
+                     for limit, against in parts)
+
+
+def missed(goal, figures, by_heading, key, unit):
+    """Whether merong's figure misses any part of its goal, as the table
+    shows the figures (rounded as there)."""
+    value = figures.get(key)
+    if value is None:
+        return False
+    shown = (lambda x: round(x)) if unit == "B" else (lambda x: round(x, 2))
+    for limit, against in goal:
+        if against:
+            other = by_heading[against].get(key)
+            if other and round(value / other, 2) > limit:
+                return True
+        elif shown(value) > limit:
+            return True
+    return False
+
+
 def table(columns, goals=None, ratios=()):
-    """A Markdown table. columns: (heading, figures) pairs; goals: figure ->
-    text; ratios: (heading, numerator column, denominator column), each a
-    column of its own (x, the first's figure over the second's)."""
+    """A Markdown table. columns: (heading, figures) pairs, merong's first;
+    goals: figure -> [(limit, column or None)], each merong's figure at most
+    `limit` times that column's, or at most `limit` in the figure's own unit,
+    and a goal missed is marked; ratios: (heading, numerator column,
+    denominator column), each a column of its own (x, the first's figure
+    over the second's)."""
     goals = goals or {}
     by_heading = dict(columns)
     headings = [h for h, _ in columns] + [h for h, _, _ in ratios]
@@ -165,7 +198,13 @@ def table(columns, goals=None, ratios=()):
         for _, top, bottom in ratios:
             a, b = by_heading[top].get(key), by_heading[bottom].get(key)
             cells += f" | {a / b:>13.2f}x" if a is not None and b else f" | {'':>14}"
-        print(f"| {label:43}{cells} | {goals.get(key, '')} |")
+        goal = goals.get(key)
+        text = ""
+        if goal:
+            text = goal_text(goal, unit)
+            if missed(goal, columns[0][1], by_heading, key, unit):
+                text += " **missed**"
+        print(f"| {label:43}{cells} | {text} |")
 
 
 def section(heading, what, runs):
@@ -206,9 +245,10 @@ def terminal(merong, env, runs):
             "the same text; printf: exec to its first output. \"Shown\" is the box's last byte "
             "out; the bytes run up to the terminal given back once the box is dismissed.", runs)
     table([(name, figures[name]) for name in figures],
-          {"first": "<= 1.15x printf; <= 0.75x whiptail, dialog",
-           "stages": "<= 6005 ms", "next": "<= 2 ms", "ended": "<= 1600 ms",
-           "rss": "<= 0.75x whiptail, dialog", "bytes": "<= 0.75x whiptail, dialog"},
+          {"first": [(1.15, "printf"), (0.75, "whiptail"), (0.75, "dialog")],
+           "stages": [(6005, None)], "next": [(2, None)], "ended": [(1600, None)],
+           "rss": [(0.75, "whiptail"), (0.75, "dialog")],
+           "bytes": [(0.75, "whiptail"), (0.75, "dialog")]},
           [("/ printf", "merong", "printf"), ("/ whiptail", "merong", "whiptail"),
            ("/ dialog", "merong", "dialog")])
     print(f"\nGTK loaded by the terminal program: {'yes' if figures['merong']['gtk'] else 'no'}.")
@@ -229,7 +269,7 @@ def desktop(x, build, merong, xenv, runs):
             "On Xvfb. *bare GTK*: a program that shows the same dialogs and nothing else; "
             "zenity `--info`, yad and xmessage show the same text.", runs)
     table([(name, figures[name]) for name in figures],
-          {"first": "<= 1.05x bare GTK", "stages": "<= 6005 ms", "next": "<= 30 ms"},
+          {"first": [(1.05, "bare GTK")], "stages": [(6005, None)], "next": [(30, None)]},
           [("/ bare GTK", "merong", "bare GTK"), ("/ zenity", "merong", "zenity"),
            ("/ yad", "merong", "yad")])
 

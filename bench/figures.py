@@ -27,8 +27,9 @@ repeats its figures.
 
 A figure is a median of runs taken in rounds, one run of each column a
 round, so that a burst of load does not fall on one column; the goals are
-the project's own. Figures taken while the machine was busy with other
-work say little: the load average below tells.
+the project's own, and a goal that merong's figure misses is marked
+**missed**. Figures taken while the machine was busy with other work say
+little: the load average below tells.
 """
 
 # What the figures depend on besides the program, by Debian package:

@@ -198,6 +198,9 @@ const system = readFileSync("/etc/os-release", "utf8").match(/^PRETTY_NAME="?([^
 
 const ms = (v) => `${v.toFixed(1)} ms`;
 const times = (v) => `${v.toFixed(2)}x`;
+// A goal, marked where a figure misses it (as the table shows the figure).
+const goal = (text, limit, ...shown) =>
+  shown.some((figure) => parseFloat(figure) > limit) ? `${text} **missed**` : text;
 const row = (cells) => `| ${cells.join(" | ")} |`;
 function table(header, rows) {
   console.log(row(header));
@@ -220,22 +223,25 @@ table(["first box on screen, from the page's opening (file://)", ...order.map((b
   ["merong.html", ...order.map((b) => cell(b, (f) => ms(median(f.page.wall))))],
   ["floor: a page as large that shows a `<dialog>` at once", ...order.map((b) => cell(b, (f) => ms(median(f.floor.wall))))],
   ["merong.html / floor", ...order.map((b) => cell(b, (f) => times(median(f.page.wall) / median(f.floor.wall))))],
-  ["goal", ...order.map((b) => `<= ${GOALS[b]}x`)],
+  ["goal", ...order.map((b) => cell(b, (f) => goal(`<= ${GOALS[b]}x`, GOALS[b],
+    times(median(f.page.wall) / median(f.floor.wall)))))],
   ["main thread's CPU time, merong.html", ...order.map((b) => cell(b, (f) => ms(median(f.page.cpu))))],
   ["main thread's CPU time, floor", ...order.map((b) => cell(b, (f) => ms(median(f.floor.cpu))))],
   ["main thread's CPU time, merong.html - floor",
     ...order.map((b) => cell(b, (f) => ms(median(f.page.cpu) - median(f.floor.cpu))))],
 ]);
 
+// Each figure in each browser, and its goal: [text, limit], or none.
+const figureRow = (label, shown, [text, limit] = ["", Infinity]) => [label, ...shown, goal(text, limit, ...shown)];
 table(["figure", ...order.map((b) => BROWSERS[b]), "goal"], [
-  ["greeting dismissed -> first \"merong\" box on screen", ...order.map((b) => ms(median(rest[b].stages))), "<= 6010 ms"],
-  ["key handed to a box -> next box in the page", ...order.map((b) => ms(median(rest[b].next))), "<= 2 ms"],
-  ["key handed to a box -> the frame that shows the next begins", ...order.map((b) => ms(median(rest[b].frame))),
-    ""],
-  ["WebAssembly memory", ...order.map((b) => `${(rest[b].memory / 1048576).toFixed(2)} MiB`), "<= 2 MiB"],
+  figureRow("greeting dismissed -> first \"merong\" box on screen", order.map((b) => ms(median(rest[b].stages))),
+    ["<= 6010 ms", 6010]),
+  figureRow("key handed to a box -> next box in the page", order.map((b) => ms(median(rest[b].next))), ["<= 2 ms", 2]),
+  figureRow("key handed to a box -> the frame that shows the next begins", order.map((b) => ms(median(rest[b].frame)))),
+  figureRow("WebAssembly memory", order.map((b) => `${(rest[b].memory / 1048576).toFixed(2)} MiB`), ["<= 2 MiB", 2]),
 ]);
 
 table(["merong.html", "size", "goal"], [
-  ["as built", `${(html.length / 1024).toFixed(1)} KiB`, "<= 48 KiB"],
-  ["gzipped", `${(gzipSync(html, { level: 9 }).length / 1024).toFixed(1)} KiB`, ""],
+  figureRow("as built", [`${(html.length / 1024).toFixed(1)} KiB`], ["<= 48 KiB", 48]),
+  figureRow("gzipped", [`${(gzipSync(html, { level: 9 }).length / 1024).toFixed(1)} KiB`]),
 ]);

@@ -42,7 +42,9 @@ class Fill(Xterms):
                             0.05)
             term.key("Return")
             for n, colour in enumerate(["blue", "green", "dark yellow"], 1):
-                name = self.picture(f"terminal-stage{n}.png")
+                # The last stage's clear is followed at once by the "merong"
+                # box: its picture is that box's.
+                name = self.picture(f"terminal-stage{n}.png" if n < 3 else "terminal-merong.png")
                 sleeps.let_go(n)
                 wait_for(f"the window {colour}",
                          lambda: term.share(name, PALETTE[colour]) > 0.85, timeout=10)

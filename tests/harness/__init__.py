@@ -5,14 +5,19 @@ tests, the package tests and the benchmark:
     wait        waiting for a condition, within a bound
     tmux        a real terminal emulator (tmux) read back cell by cell
     bare_pty    a bare pseudo-terminal, read as the program writes
+    answering   a pseudo-terminal that answers late, as across a slow link,
+                with a job-control shell of its own
     xserver     a real X server (Xvfb), and a window manager on it
     xterm       xterm on that server, seen to the pixel
     wine        a Wine prefix, and the boxes of merong.exe read through Win32
     boxes       the program's boxes, on a terminal or as windows, seen come and go
     scenario    the whole sequence as a user sees it, written once
     parallel    scenarios side by side
-    matrix      what a matrix of cases tried and what held, for the README
+    matrix      what a matrix of cases tried and what held, for docs/tests.md
     sanitizers  a sanitized build's reports, failing the test that saw them
+
+and pause.cpp, a library preloaded into the program that holds it still at
+a chosen moment of a box's life.
 """
 
 import os

@@ -1,5 +1,5 @@
-"""What the end-to-end matrices tried and what held, kept for the README's
-table (scripts/matrix). A matrix is written as lines of JSON in
+"""What the end-to-end matrices tried and what held, kept for the table in
+docs/tests.md (scripts/matrix). A matrix is written as lines of JSON in
 $MERONG_RECORD_DIR, one file per part of it (a test that fills some of its
 cells): first the cases the part plans to try, then each case that reached
 its end with what held. A planned case with nothing held shows as failed."""

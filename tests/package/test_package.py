@@ -193,7 +193,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_lintian_is_clean_to_the_pedantic(self):
         # The source package and the binary one, as their .changes lists
-        # them; what lintian gives as information is in the README.
+        # them; what lintian gives as information is in docs/building.md.
         changes = DEB.replace(".deb", ".changes")
         report = subprocess.run(["lintian", "--allow-root", "--pedantic", "-E", changes],
                                 capture_output=True, text=True)
