@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 3)
         return 0;
     int cols = 1 + data[0] % 120, rows = 1 + data[1] % 40;
-    bool line_drawing = data[2] & 1, colours = data[2] & 2, ambiguous_wide = data[2] & 4;
+    bool colours = data[2] & 2, ambiguous_wide = data[2] & 4;
+    // Line-drawing characters only where the terminal draws them one column
+    // wide, as the box does (measure.cpp).
+    bool line_drawing = data[2] & 1 && !ambiguous_wide;
     // Caption and text as the box gets them: UTF-8, read from a code page
     // (949's Korean, or 1252's Latin letters, of which many are ambiguous).
     unsigned codepage = data[2] & 8 ? 1252 : 949;
