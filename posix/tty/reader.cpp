@@ -21,16 +21,13 @@
 #include "tty.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <string>
 
 namespace {
 
@@ -321,16 +318,16 @@ void give_back_keys(int fd)
     keep_unread_keys();
     if (kept_size == 0)
         return;
-        // Typed, as far as the terminal's next reader can tell, and in the
-        // order they were: what waits to be read, typed after them, is read
-        // first and given back after them. Where the system lets no program do
-        // so (Linux since 6.2 with dev.tty.legacy_tiocsti off, to a process
-        // without CAP_SYS_ADMIN in the first user namespace; OpenBSD), they
-        // are lost, as a Ctrl+C that flushes would lose them, and nothing
-        // waiting is read: the system is asked first with no key to give,
-        // which it refuses as it would a key (EIO, EPERM) where it allows none,
-        // and finds no key at (EFAULT) where it would take one.
 #ifdef TIOCSTI
+    // Typed, as far as the terminal's next reader can tell, and in the
+    // order they were: what waits to be read, typed after them, is read
+    // first and given back after them. Where the system lets no program do
+    // so (Linux since 6.2 with dev.tty.legacy_tiocsti off, to a process
+    // without CAP_SYS_ADMIN in the first user namespace; OpenBSD), they are
+    // lost, as a Ctrl+C that flushes would lose them, and nothing waiting is
+    // read: the system is asked first with no key to give, which it refuses
+    // as it would a key (EIO, EPERM) where it allows none, and finds no key
+    // at (EFAULT) where it would take one.
     const int saved_errno = errno;
     if (ioctl(fd, TIOCSTI, nullptr) != 0 && errno == EFAULT) {
         keep_waiting_keys(fd);
