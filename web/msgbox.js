@@ -8,9 +8,17 @@
 // up, Esc closes the box. The program goes on the moment a box is
 // dismissed, in the same event, so that the next box is up before the
 // browser hands over another key: a key typed while one box closes goes to
-// the next, and none is lost.
+// the next, and none is lost. A key pressed before the box was up is not
+// the box's, whenever the browser hands it over (Chromium may hand over a
+// key pressed while the page's script ran once the script is done, when
+// the box is up). A click anywhere leaves the focus on OK, as on Windows.
 mergeInto(LibraryManager.library, {
-  merong_message_box__deps: ['$merongText'],
+  // Since when keys are the boxes' (the page's clock, as an event's
+  // timeStamp has it): since the box came, or, for a box that comes as the
+  // one before it is dismissed, since that one came.
+  $merongKeys: {since: Infinity, following: false},
+
+  merong_message_box__deps: ['$merongText', '$merongKeys'],
   merong_message_box__sig: 'iiiii',
   merong_message_box: function(textPtr, captionPtr, okPtr, closePtr) {
     // This runs again when the program resumes: nothing may happen before
@@ -52,9 +60,15 @@ mergeInto(LibraryManager.library, {
         dismissed = true;
         window.removeEventListener("keydown", key, true);
         window.removeEventListener("keyup", key, true);
+        window.removeEventListener("mousedown", press, true);
         // (Taken out of the page, it is closed too.)
         dialog.remove();
-        wakeUp(1); // IDOK
+        merongKeys.following = true;
+        try {
+          wakeUp(1); // IDOK
+        } finally {
+          merongKeys.following = false;
+        }
       };
       // Every key, wherever the focus is, while the box is up (all else in
       // the page is inert meanwhile).
@@ -64,6 +78,7 @@ mergeInto(LibraryManager.library, {
         var k = event.key, down = event.type == "keydown";
         if (k != "Tab" && k != "Enter" && k != " " && k != "Escape" && k != "Esc") return;
         event.preventDefault();
+        if (event.timeStamp < merongKeys.since) return;
         if (k == "Tab") {
           if (!down) return;
           var at = stops.indexOf(document.activeElement);
@@ -77,8 +92,14 @@ mergeInto(LibraryManager.library, {
           dismiss(); // Enter, held too; Esc
         }
       };
+      // A button pressed still clicks; but nothing takes the focus, and no
+      // text is selected.
+      var press = function(event) {
+        if (event.target != ok) event.preventDefault();
+      };
       window.addEventListener("keydown", key, true);
       window.addEventListener("keyup", key, true);
+      window.addEventListener("mousedown", press, true);
       ok.addEventListener("click", dismiss);
       close.addEventListener("click", dismiss);
       // What closes a modal dialog otherwise (a phone's back gesture).
@@ -89,6 +110,7 @@ mergeInto(LibraryManager.library, {
       dialog.addEventListener("close", dismiss);
       // The page's body, or, while the page is still being read, its root.
       (document.body || document.documentElement).append(dialog);
+      if (!merongKeys.following) merongKeys.since = performance.now();
       dialog.showModal();
       ok.focus();
     });

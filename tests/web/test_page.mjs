@@ -15,7 +15,7 @@ const TAUNT = "merong ddddd";
 // Runs fn on a page, and closes it whatever happens; nothing may
 // have gone wrong in the page meanwhile, unless it was meant to.
 async function onPage(options, fn, { problems = false } = {}) {
-  const session = await open({ ...options, browser: BROWSER });
+  const session = await open({ browser: BROWSER, ...options });
   try {
     await fn(session.page, session.go, session.loading);
     if (!problems) assert.deepEqual(session.problems, []);
@@ -176,6 +176,76 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
       await server.close();
     }
   });
+
+  // Whenever the browser hands over a key pressed before the first box was
+  // up (Chromium may hand over one pressed while the page's script ran once
+  // the script is done, the box up by then), the key is not the box's:
+  // made as the page began and handed to the box's button once it is up;
+  // and, in Chromium, pressed by the browser's own input with the time the
+  // page began.
+  test("takes no key pressed before the first box was up, whenever it is handed over", () => onPage({},
+    async (page, go) => {
+      await page.evaluateOnNewDocument(() => {
+        window.__early = ["Enter", "Escape", " "].map((key) => ["keydown", "keyup"].map((type) =>
+          new KeyboardEvent(type, { key, bubbles: true, cancelable: true })));
+      });
+      await go("");
+      await box(page, 1);
+      await page.evaluate(() => {
+        for (const events of window.__early) for (const event of events) document.activeElement.dispatchEvent(event);
+      });
+      if (CDP) {
+        const client = await page.createCDPSession();
+        const began = await page.evaluate(() => performance.timeOrigin + 1);
+        for (const [key, code, windowsVirtualKeyCode, text] of [["Enter", "Enter", 13, "\r"],
+          ["Escape", "Escape", 27, ""], [" ", "Space", 32, " "]])
+          for (const type of ["keyDown", "keyUp"])
+            await client.send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode,
+              text: type === "keyDown" ? text : "", timestamp: began / 1000 });
+      }
+      // Looked at once the page has done what it had to, a frame on.
+      const seen = await page.evaluate(() => new Promise((resolve) => {
+        setTimeout(() => requestAnimationFrame(() => setTimeout(() => resolve({ boxes: window.__boxes.length,
+          gone: "gone" in window.__boxes[0], focused: document.activeElement.className }))));
+      }));
+      assert.deepEqual(seen, { boxes: 1, gone: false, focused: "ok" });
+      // A key pressed now is the box's.
+      await dismiss(page, "Enter");
+      await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT, polling: "mutation" });
+    }));
+
+  // As on Windows, a click on the box's text, its caption or outside it
+  // leaves the focus on OK, its ring drawn; and so does the close mark
+  // pressed and let go off it.
+  test("keeps the focus on OK, its ring drawn, whatever is clicked", () => onPage({}, async (page) => {
+    await box(page, 1);
+    const at = async (selector) => {
+      const r = await (await page.$(selector)).boundingBox();
+      return [r.x + r.width / 2, r.y + r.height / 2];
+    };
+    for (const [where, press] of [
+      ["the text", async () => page.mouse.click(...await at("dialog[open] .text"))],
+      ["the caption", async () => page.mouse.click(...await at("dialog[open] .caption"))],
+      ["outside the box", () => page.mouse.click(5, 5)],
+      ["the close mark, let go off it", async () => {
+        await page.mouse.move(...await at("dialog[open] .close"));
+        await page.mouse.down();
+        await page.mouse.move(5, 5);
+        await page.mouse.up();
+      }],
+    ]) {
+      await press();
+      assert.deepEqual(await page.evaluate(() => {
+        const ok = document.querySelector("dialog[open] .ok");
+        return { focused: document.activeElement === ok, ring: getComputedStyle(ok).outlineStyle,
+          selected: String(getSelection()) };
+      }), { focused: true, ring: "dotted", selected: "" }, where);
+    }
+    const [greeting] = await timeline(page);
+    assert.ok(!greeting.gone, "a click dismissed the box");
+    await dismiss(page, "Space");
+    await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT, polling: "mutation" });
+  }));
 
   test("served from a web server, runs as from disk and asks it for nothing", async () => {
     const server = await serve();
