@@ -2,8 +2,8 @@
 // desktop and Wine, with the page's own clock and pixels.
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, console_, dismiss, holdPauses, letPauseGo, open, pixels,
-  rgb, saysCannotStart, serve, share, timeline } from "./browser.mjs";
+import { COLOURS, GREETING, STRICT, TIMEOUT, box, closeBrowsers, console_, dismiss, holdPauses, letPauseGo, open,
+  pixels, rgb, saysCannotStart, serve, share, timeline } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 // Chromium is driven through its DevTools protocol, which also tells what
@@ -247,17 +247,32 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT, polling: "mutation" });
   }));
 
-  test("served from a web server, runs as from disk and asks it for nothing", async () => {
-    const server = await serve();
-    try {
-      await onPage({ url: server.url }, async (page) => {
-        assert.equal((await box(page, 1)).text, GREETING.ko);
-        assert.equal(await saysCannotStart(page), false);
-      });
-    } finally {
-      await server.close();
-    }
-  });
+  // Served, by a plain server or under the strictest policy the page runs
+  // under, it runs as from disk: nothing in the console, and nothing asked
+  // of the server but the page, not even an icon. (Chromium's browser looks
+  // for the site's icon once a page has loaded, where it names none; its
+  // headless shell, which the other tests take, never does.)
+  for (const [how, policy] of [["by a plain server", undefined], ["under the strictest policy", STRICT]]) {
+    test(`served ${how}, says nothing and asks the server for nothing but the page`, async () => {
+      const server = await serve(policy);
+      try {
+        await onPage({ url: server.url, browser: CDP ? "chromium" : BROWSER }, async (page) => {
+          assert.equal((await box(page, 1)).text, GREETING.ko);
+          assert.equal(await saysCannotStart(page), false);
+          // (A browser looks for an icon as the page loads, or once it has:
+          // given a second more.)
+          await page.evaluate(() => new Promise((resolve) => {
+            const later = () => setTimeout(resolve, 1000);
+            if (document.readyState === "complete") later();
+            else addEventListener("load", later);
+          }));
+          assert.deepEqual(server.requests, ["/merong.html"]);
+        });
+      } finally {
+        await server.close();
+      }
+    });
+  }
 
   // Where the program cannot start, the page says so, rather than stay blank.
   const cannot = { "JavaScript is off": { javascript: false },
