@@ -303,6 +303,19 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     });
   }
 
+  // At 400 % zoom of a 1280x720 screen, 320x180 CSS pixels: the whole box
+  // in view, nothing in it to scroll.
+  test("fits its box at 400 % zoom", () => onPage({ viewport: { width: 320, height: 180, deviceScaleFactor: 4 } },
+    async (page) => {
+      await box(page, 1);
+      assert.deepEqual(await page.evaluate(() => {
+        const dialog = document.querySelector("dialog[open]");
+        const r = dialog.getBoundingClientRect(), ok = dialog.querySelector(".ok").getBoundingClientRect();
+        return { scrolls: dialog.scrollHeight - dialog.clientHeight, inView: r.top >= 0 && r.bottom <= innerHeight,
+          ok: ok.bottom <= r.bottom };
+      }), { scrolls: 0, inView: true, ok: true });
+    }));
+
   test("takes 200 dismissals in a row and holds no more for them", () => onPage({}, async (page) => {
     const client = CDP ? await page.createCDPSession() : null;
     const held = async () => {
