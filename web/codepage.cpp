@@ -14,10 +14,15 @@ extern "C" int asked_language(char *out, int size);
 extern "C" int browser_language(char *out, int size);
 
 // The language in use, as the page marks its text with it ("ko-KR"); ""
-// where there is none.
+// where there is none. Read once: it does not change while the page is
+// open.
 extern "C" EMSCRIPTEN_KEEPALIVE const char *page_language()
 {
     static char mark[128];
+    static bool read = false;
+    if (read)
+        return mark;
+    read = true;
     char given[sizeof mark];
     std::string_view name(given, static_cast<size_t>(asked_language(given, sizeof given)));
     // A ?lang= that names no language the table knows is as if it were not

@@ -42,6 +42,7 @@ mergeInto(LibraryManager.library, {
     decoder: function() {
       return new TextDecoder(merongText.language().label);
     },
+    whole: null, // the decoder of whole strings, made once
     // Control characters cannot drive the page, but a console keeps line
     // breaks and tabs.
     clean: function(text) {
@@ -51,7 +52,8 @@ mergeInto(LibraryManager.library, {
     string: function(ptr) {
       var end = ptr;
       while (HEAPU8[end]) end++;
-      return merongText.clean(merongText.decoder().decode(HEAPU8.subarray(ptr, end)));
+      if (!merongText.whole) merongText.whole = merongText.decoder();
+      return merongText.clean(merongText.whole.decode(HEAPU8.subarray(ptr, end)));
     },
   },
 });

@@ -24,34 +24,18 @@ mergeInto(LibraryManager.library, {
     // This runs again when the program resumes: nothing may happen before
     // handleSleep, which then only hands over what the box returned.
     return Asyncify.handleSleep(function(wakeUp) {
-      var text = merongText.string(textPtr), caption = merongText.string(captionPtr);
-      var okLabel = UTF8ToString(okPtr), closeLabel = UTF8ToString(closePtr);
-      var element = function(tag, className, content) {
-        var e = document.createElement(tag);
-        if (className) e.className = className;
-        if (content != null) e.textContent = content;
-        return e;
-      };
-      var dialog = element("dialog", "box");
-      var title = element("div", "title");
-      var name = element("span", "caption", caption);
-      // Read in the code page of a language: in that language, for a screen
-      // reader's voice too.
+      // The page's box (page.html), filled: the caption and the text read
+      // in the code page of a language, and marked with it for a screen
+      // reader's voice; the labels in the browser's language.
+      var dialog = document.getElementById("box").content.firstElementChild.cloneNode(true);
+      var name = dialog.querySelector(".caption"), body = dialog.querySelector(".text");
+      var close = dialog.querySelector(".close"), ok = dialog.querySelector(".ok");
+      name.textContent = merongText.string(captionPtr);
+      body.textContent = merongText.string(textPtr);
       var language = merongText.language().mark;
-      name.id = "box-caption";
-      dialog.setAttribute("aria-labelledby", name.id);
-      var close = element("button", "close", "\u2715");
-      close.setAttribute("aria-label", closeLabel);
-      close.tabIndex = -1; // a mark for the mouse, as on Windows
-      title.append(name, close);
-      var body = element("p", "text", text);
       if (language) name.lang = body.lang = language;
-      body.id = "box-text";
-      dialog.setAttribute("aria-describedby", body.id);
-      var buttons = element("div", "buttons");
-      var ok = element("button", "ok", okLabel);
-      buttons.append(ok);
-      dialog.append(title, body, buttons);
+      close.setAttribute("aria-label", UTF8ToString(closePtr));
+      ok.textContent = UTF8ToString(okPtr);
 
       var stops = [ok]; // where Tab goes
       var dismissed = false, spaceDown = false;
@@ -108,8 +92,7 @@ mergeInto(LibraryManager.library, {
         dismiss();
       });
       dialog.addEventListener("close", dismiss);
-      // The page's body, or, while the page is still being read, its root.
-      (document.body || document.documentElement).append(dialog);
+      document.body.append(dialog);
       if (!merongKeys.following) merongKeys.since = performance.now();
       dialog.showModal();
       ok.focus();
