@@ -14,6 +14,12 @@
 // else in either page has content; the CPU time is that of the main thread
 // of the process that shows the page, from the navigation's start to then
 // (Linux's schedstat; a process started for the page counts from its start).
+// Then, in runs of their own (the marks cost a little), where that time
+// goes, by stage: each page's clock read, from the navigation's start, as
+// the parser hands over the page's last script before its box (the
+// program's), as the program's code is compiled and instantiated (the
+// browser's WebAssembly constructors, wrapped), as the box is shown
+// (showModal, wrapped) and as it is painted.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -26,7 +32,7 @@ const RUNS = Number(process.argv[2] || 11);
 // The sequence (the stages, then ten boxes) takes seconds a run.
 const SEQUENCE_RUNS = 3;
 const BROWSERS = { chromium: "Chromium", firefox: "Firefox ESR" };
-const GOALS = { chromium: 1.3, firefox: 1.1 };
+const GOALS = { chromium: 1.1, firefox: 1.1 };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const say = (text) => process.stderr.write(`${text}\n`);
@@ -119,6 +125,52 @@ async function firstBox(browser, path) {
   }
 }
 
+// Marks the stages of a page's first box on its own clock (window.__stages),
+// from before the page's own script runs.
+function markStages() {
+  const stages = window.__stages = {};
+  // (A mutation is told before the script inserted runs.)
+  new MutationObserver((changes) => {
+    for (const change of changes)
+      for (const node of change.addedNodes) if (node.nodeName === "SCRIPT" && !stages.shown) stages.script = performance.now();
+  }).observe(document, { childList: true, subtree: true });
+  const timed = (name, Constructor) => new Proxy(Constructor, { construct(target, args) {
+    const made = Reflect.construct(target, args);
+    stages[name] = performance.now();
+    return made;
+  } });
+  WebAssembly.Module = timed("compiled", WebAssembly.Module);
+  WebAssembly.Instance = timed("instantiated", WebAssembly.Instance);
+  const showModal = HTMLDialogElement.prototype.showModal;
+  HTMLDialogElement.prototype.showModal = function () {
+    showModal.call(this);
+    if (!stages.shown) stages.shown = performance.now();
+  };
+}
+
+// One run with the stages marked, in a new browser once it is up: the
+// marks, and the first contentful paint.
+async function stages(browser, path) {
+  const launched = await launch(browser, "en-US");
+  try {
+    const page = await launched.newPage();
+    await page.setViewport({ width: 800, height: 500 });
+    await settle(launched.process().pid);
+    await page.evaluateOnNewDocument(`(${markStages})()`);
+    await page.goto(pathToFileURL(path).href);
+    const deadline = Date.now() + TIMEOUT;
+    let painted;
+    while ((painted = await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0]?.startTime))
+      === undefined) {
+      if (Date.now() > deadline) throw new Error(`${path}: nothing painted within ${TIMEOUT} ms`);
+      await sleep(20);
+    }
+    return { ...(await page.evaluate(() => window.__stages)), painted };
+  } finally {
+    await closeBrowsers();
+  }
+}
+
 // One run of the sequence, in a new browser: the stages, ten boxes after
 // them, and what the program holds; and the first contentful paint, which
 // must not come before the first box (nothing is shown before it).
@@ -161,7 +213,7 @@ const tail = "--></head><body><script>var d = document.createElement('dialog'); 
   " document.body.append(d); d.showModal();</script></body></html>";
 writeFileSync(floorPage, head + " ".repeat(Math.max(0, html.length - head.length - tail.length)) + tail);
 
-const versions = {}, first = {}, rest = {};
+const versions = {}, first = {}, staged = {}, rest = {};
 try {
   for (const browser of Object.keys(BROWSERS)) {
     const launched = await launch(browser, "en-US");
@@ -177,6 +229,12 @@ try {
       }
     }
     first[browser] = { page, floor };
+    const marked = { page: [], floor: [] };
+    for (let run = 1; run <= RUNS; run++) {
+      say(`${BROWSERS[browser]}: the first box's stages, run ${run} of ${RUNS}`);
+      for (const [path, into] of [[floorPage, marked.floor], [PAGE, marked.page]]) into.push(await stages(browser, path));
+    }
+    staged[browser] = marked;
     rest[browser] = { stages: [], next: [], frame: [] };
     for (let run = 1; run <= SEQUENCE_RUNS; run++) {
       say(`${BROWSERS[browser]}: the sequence, run ${run} of ${SEQUENCE_RUNS}`);
@@ -215,6 +273,7 @@ table(["measured", "with"], [
   ...order.map((b) => [BROWSERS[b], versions[b]]),
   ["merong.html built by", `Emscripten ${emscripten}`],
   ["first box", `median of ${RUNS} runs, each in a newly launched browser, in English, page and floor in turns`],
+  ["its stages", `median of ${RUNS} runs of their own, the same way, with the stages marked`],
   ["the rest", `median over ${SEQUENCE_RUNS} runs`],
 ]);
 
@@ -230,6 +289,29 @@ table(["first box on screen, from the page's opening (file://)", ...order.map((b
   ["main thread's CPU time, merong.html - floor",
     ...order.map((b) => cell(b, (f) => ms(median(f.page.cpu) - median(f.floor.cpu))))],
 ]);
+
+// A stage's time in a run: from one mark to the next (the floor has no
+// program to compile or instantiate: its script goes from the parser's
+// hand to its box).
+const STAGES = [
+  ["the page read, up to its program's script", (m) => m.script],
+  ["the program's code decoded and compiled", (m) => (m.compiled === undefined ? undefined : m.compiled - m.script)],
+  ["instantiated", (m) => (m.instantiated === undefined ? undefined : m.instantiated - m.compiled)],
+  ["the program's first call, to its box shown (style and layout with it)",
+    (m) => m.shown - (m.instantiated ?? m.script)],
+  ["the first paint", (m) => m.painted - m.shown],
+  ["in all", (m) => m.painted],
+];
+const stage = (runs, f) => {
+  const values = runs.map(f).filter((v) => v !== undefined);
+  return values.length ? median(values) : undefined;
+};
+const cellOf = (v) => (v === undefined ? "" : ms(v));
+table(["first box, by stage (marked runs)", ...order.flatMap((b) => [`${BROWSERS[b]}: merong.html`, "floor",
+  "above the floor"])], STAGES.map(([name, f]) => [name, ...order.flatMap((b) => {
+  const page = stage(staged[b].page, f), floor = stage(staged[b].floor, f);
+  return [cellOf(page), cellOf(floor), cellOf(page === undefined ? undefined : page - (floor ?? 0))];
+})]));
 
 // Each figure in each browser, and its goal: [text, limit], or none.
 const figureRow = (label, shown, [text, limit] = ["", Infinity]) => [label, ...shown, goal(text, limit, ...shown)];

@@ -1,7 +1,9 @@
 // The ANSI code page Windows gives each language, script and territory.
 #include "codepage_table.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -66,8 +68,45 @@ const Language languages[] = {
     {"lt", nullptr, 1257},
     {"lv", nullptr, 1257},
     {"vi", nullptr, 1258},
+    // Western European, and the other languages Windows writes in its
+    // letters
+    {"af", nullptr, 1252},
+    {"br", nullptr, 1252},
+    {"ca", nullptr, 1252},
+    {"co", nullptr, 1252},
+    {"cy", nullptr, 1252},
+    {"da", nullptr, 1252},
+    {"de", nullptr, 1252},
+    {"en", nullptr, 1252},
+    {"es", nullptr, 1252},
+    {"eu", nullptr, 1252},
+    {"fi", nullptr, 1252},
+    {"fil", nullptr, 1252},
+    {"fo", nullptr, 1252},
+    {"fr", nullptr, 1252},
+    {"fy", nullptr, 1252},
+    {"ga", nullptr, 1252},
+    {"gd", nullptr, 1252},
+    {"gl", nullptr, 1252},
+    {"id", nullptr, 1252},
+    {"is", nullptr, 1252},
+    {"it", nullptr, 1252},
+    {"lb", nullptr, 1252},
+    {"ms", nullptr, 1252},
+    {"nb", nullptr, 1252},
+    {"nl", nullptr, 1252},
+    {"nn", nullptr, 1252},
+    {"no", nullptr, 1252},
+    {"oc", nullptr, 1252},
+    {"pt", nullptr, 1252},
+    {"rm", nullptr, 1252},
+    {"sv", nullptr, 1252},
+    {"sw", nullptr, 1252},
+    {"xh", nullptr, 1252},
+    {"zu", nullptr, 1252},
 };
 
+// What Windows uses for a language it does not know.
 const unsigned default_codepage = 1252;
 
 char lower(char c)
@@ -123,21 +162,80 @@ bool separator(char c)
     return c == '-' || c == '_';
 }
 
-// The tag without the blanks around it and the separators after it (as a
-// user may type it, or a link carry it: "ko ", "ko-"); nothing where the
-// rest is not subtags of one to eight letters and digits, one separator
-// between each two.
+bool alphanumeric(char c)
+{
+    return (lower(c) >= 'a' && lower(c) <= 'z') || (c >= '0' && c <= '9');
+}
+
+// A territory: two letters (ISO 3166) or three digits (UN M.49).
+bool territory_subtag(std::string_view s)
+{
+    return (s.size() == 2 && letters(s)) || (s.size() == 3 && digits(s));
+}
+
+std::string_view without_blanks(std::string_view name)
+{
+    while (!name.empty() && blank(name.front()))
+        name.remove_prefix(1);
+    while (!name.empty() && blank(name.back()))
+        name.remove_suffix(1);
+    return name;
+}
+
+// Whether a name is POSIX's with a code set or a modifier, which no tag has.
+bool posix_with_suffix(std::string_view name)
+{
+    return name.find_first_of(".@") != std::string_view::npos;
+}
+
+// A POSIX name with its code set or modifier:
+// language[_territory][.codeset][@modifier]; no language where it is not
+// one.
+LanguageName parse_posix(std::string_view name)
+{
+    size_t at = name.find('@');
+    size_t dot = name.substr(0, at).find('.');
+    const size_t none = std::string_view::npos;
+    std::string_view base = name.substr(0, std::min(dot, at));
+    std::string_view codeset = dot == none ? "" : name.substr(dot + 1, at - dot - 1);
+    std::string_view modifier = at == none ? "" : name.substr(at + 1);
+    // Each mark with something after it: "ko." and "ko@" are no names.
+    if ((dot != none && codeset.empty()) || (at != none && modifier.empty()))
+        return {};
+    for (std::string_view part : {codeset, modifier})
+        for (char c : part)
+            if (!alphanumeric(c) && !separator(c))
+                return {};
+    LanguageName out;
+    size_t underscore = base.find('_');
+    out.language = base.substr(0, underscore);
+    if (underscore != std::string_view::npos) {
+        out.territory = base.substr(underscore + 1);
+        if (!territory_subtag(out.territory))
+            return {};
+    }
+    if (!letters(out.language) || out.language.size() < 2 || out.language.size() > 3)
+        return {};
+    // glibc names a locale's script by its modifier: sr_RS@latin, uz_UZ@cyrillic.
+    if (subtag_is(modifier, "latin"))
+        out.script = "latn";
+    else if (subtag_is(modifier, "cyrillic"))
+        out.script = "cyrl";
+    return out;
+}
+
+// The tag without the separators after it (as a user may type it, or a
+// link carry it: "ko-"); nothing where the rest is not subtags of one to
+// eight letters and digits, one separator between each two.
 std::string_view well_formed(std::string_view tag)
 {
-    while (!tag.empty() && blank(tag.front()))
-        tag.remove_prefix(1);
-    while (!tag.empty() && (blank(tag.back()) || separator(tag.back())))
+    while (!tag.empty() && separator(tag.back()))
         tag.remove_suffix(1);
     size_t length = 0;
     for (char c : tag) {
         if (separator(c) && length > 0)
             length = 0;
-        else if (((lower(c) >= 'a' && lower(c) <= 'z') || (c >= '0' && c <= '9')) && ++length <= 8)
+        else if (alphanumeric(c) && ++length <= 8)
             continue;
         else
             return {};
@@ -154,32 +252,9 @@ std::string_view next_subtag(std::string_view &tag)
     return subtag;
 }
 
-} // namespace
-
-LanguageName parse_locale_name(std::string_view locale)
+// language[-extlang][-script][-region][-variant...][-extension...][-x-...]
+LanguageName parse_tag(std::string_view tag)
 {
-    // language[_territory][.codeset][@modifier]
-    LanguageName name;
-    size_t at = locale.find('@');
-    std::string_view modifier = at == std::string_view::npos ? "" : locale.substr(at + 1);
-    std::string_view base = locale.substr(0, locale.find_first_of(".@"));
-    size_t underscore = base.find('_');
-    name.language = base.substr(0, underscore);
-    if (underscore != std::string_view::npos)
-        name.territory = base.substr(underscore + 1);
-    // glibc names a locale's script by its modifier: sr_RS@latin, uz_UZ@cyrillic.
-    if (subtag_is(modifier, "latin"))
-        name.script = "latn";
-    else if (subtag_is(modifier, "cyrillic"))
-        name.script = "cyrl";
-    if (!language_subtag(name.language))
-        name = {};
-    return name;
-}
-
-LanguageName parse_language_tag(std::string_view tag)
-{
-    // language[-extlang][-script][-region][-variant...][-extension...][-x-...]
     LanguageName name;
     bool first = true;
     tag = well_formed(tag);
@@ -196,9 +271,7 @@ LanguageName parse_language_tag(std::string_view tag)
         } else if (subtag.size() == 4 && letters(subtag) && name.script.empty() &&
                    name.territory.empty()) {
             name.script = subtag;
-        } else if (((subtag.size() == 2 && letters(subtag)) ||
-                    (subtag.size() == 3 && digits(subtag))) &&
-                   name.territory.empty()) {
+        } else if (territory_subtag(subtag) && name.territory.empty()) {
             name.territory = subtag;
         } else {
             break; // variants, extensions and private use say nothing of the code page
@@ -207,17 +280,13 @@ LanguageName parse_language_tag(std::string_view tag)
     return name;
 }
 
-void canonical_language_tag(std::string_view tag, char *out, size_t size)
+// A well-formed tag into out (size bytes, NUL included) in its canonical
+// case: lower case, but a territory's two letters in upper case and a
+// script's four in title case, up to the first singleton (an extension or
+// private use), after which all is lower case; subtags that do not fit
+// left off, and a singleton cut off from what it introduces with them.
+void write_canonical(std::string_view tag, char *out, size_t size)
 {
-    if (size == 0)
-        return;
-    out[0] = '\0';
-    tag = well_formed(tag);
-    if (parse_language_tag(tag).language.empty())
-        return;
-    // Lower case, but a territory's two letters in upper case and a
-    // script's four in title case, up to the first singleton (an extension
-    // or private use), after which all is lower case.
     size_t at = 0, singleton = 0;
     for (bool first = true; !tag.empty(); first = false) {
         std::string_view subtag = next_subtag(tag);
@@ -234,10 +303,51 @@ void canonical_language_tag(std::string_view tag, char *out, size_t size)
             out[at++] = capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         }
     }
-    // A singleton cut off from what it introduces goes too.
     if (singleton && singleton + 1 == at)
         at = singleton - 1;
     out[at] = '\0';
+}
+
+} // namespace
+
+LanguageName parse_locale_name(std::string_view name)
+{
+    name = without_blanks(name);
+    return posix_with_suffix(name) ? parse_posix(name) : parse_tag(name);
+}
+
+void canonical_language_tag(std::string_view name, char *out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = '\0';
+    name = without_blanks(name);
+    LanguageName parsed = parse_locale_name(name);
+    if (parsed.language.empty())
+        return;
+    if (!posix_with_suffix(name)) {
+        write_canonical(well_formed(name), out, size);
+        return;
+    }
+    // A POSIX name as the tag it stands for: its language, script and
+    // territory, twelve characters at most ("kok-Latn-419").
+    char tag[16];
+    size_t length = 0;
+    for (std::string_view subtag : {parsed.language, parsed.script, parsed.territory}) {
+        if (subtag.empty())
+            continue;
+        if (length > 0)
+            tag[length++] = '-';
+        for (char c : subtag)
+            tag[length++] = c;
+    }
+    write_canonical({tag, length}, out, size);
+}
+
+bool language_known(const LanguageName &name)
+{
+    return std::any_of(std::begin(languages), std::end(languages),
+                       [&](const Language &l) { return subtag_is(name.language, l.language); });
 }
 
 unsigned codepage_for_language(const LanguageName &name)
@@ -256,9 +366,4 @@ unsigned codepage_for_language(const LanguageName &name)
 unsigned codepage_for_locale(const char *locale)
 {
     return codepage_for_language(parse_locale_name(locale ? locale : ""));
-}
-
-unsigned codepage_for_language_tag(const char *tag)
-{
-    return codepage_for_language(parse_language_tag(tag ? tag : ""));
 }

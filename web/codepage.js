@@ -2,21 +2,22 @@
 // browser's own decoders: its "euc-kr" is Windows' code page 949, "gbk" 936,
 // "big5" 950, "shift_jis" 932.
 mergeInto(LibraryManager.library, {
-  // The languages as they come, in UTF-8; one too long to hand over is
+  // The languages as they come, in UTF-8, and their length: a NUL in one is
+  // the program's to read, not the end of it. One too long to hand over is
   // none.
   $merongGive: function(language, out, size) {
     var bytes = new TextEncoder().encode(language);
-    if (bytes.length >= size) bytes = bytes.subarray(0, 0);
+    if (bytes.length > size) bytes = bytes.subarray(0, 0);
     HEAPU8.set(bytes, out);
-    HEAPU8[out + bytes.length] = 0;
+    return bytes.length;
   },
   asked_language__deps: ['$merongGive'],
   asked_language: function(out, size) {
-    merongGive(new URLSearchParams(location.search).get("lang") || "", out, size);
+    return merongGive(new URLSearchParams(location.search).get("lang") || "", out, size);
   },
   browser_language__deps: ['$merongGive'],
   browser_language: function(out, size) {
-    merongGive((navigator.languages && navigator.languages[0]) || navigator.language || "", out, size);
+    return merongGive((navigator.languages && navigator.languages[0]) || navigator.language || "", out, size);
   },
 
   $merongText: {
@@ -41,6 +42,7 @@ mergeInto(LibraryManager.library, {
     decoder: function() {
       return new TextDecoder(merongText.language().label);
     },
+    whole: null, // the decoder of whole strings, made once
     // Control characters cannot drive the page, but a console keeps line
     // breaks and tabs.
     clean: function(text) {
@@ -50,7 +52,8 @@ mergeInto(LibraryManager.library, {
     string: function(ptr) {
       var end = ptr;
       while (HEAPU8[end]) end++;
-      return merongText.clean(merongText.decoder().decode(HEAPU8.subarray(ptr, end)));
+      if (!merongText.whole) merongText.whole = merongText.decoder();
+      return merongText.clean(merongText.whole.decode(HEAPU8.subarray(ptr, end)));
     },
   },
 });

@@ -9,13 +9,14 @@
 // msgbox.js; the labels in UTF-8, the text and caption in the code page.
 extern "C" int merong_message_box(const char *text, const char *caption, const char *ok,
                                   const char *close);
-extern "C" void browser_language(char *out, int size); // codepage.js
+extern "C" int browser_language(char *out, int size); // codepage.js
 
 extern "C" int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT)
 {
     char language[128];
-    browser_language(language, sizeof language);
-    BoxLabels labels = labels_for_language(parse_language_tag(language));
+    int length = browser_language(language, sizeof language);
+    BoxLabels labels =
+        labels_for_language(parse_locale_name({language, static_cast<size_t>(length)}));
     // Without a caption, Windows titles the box "Error".
     return merong_message_box(lpText ? lpText : "", lpCaption ? lpCaption : "Error", labels.ok,
                               labels.close);

@@ -8,42 +8,34 @@
 // up, Esc closes the box. The program goes on the moment a box is
 // dismissed, in the same event, so that the next box is up before the
 // browser hands over another key: a key typed while one box closes goes to
-// the next, and none is lost.
+// the next, and none is lost. A key pressed before the box was up is not
+// the box's, whenever the browser hands it over (Chromium may hand over a
+// key pressed while the page's script ran once the script is done, when
+// the box is up). A click anywhere leaves the focus on OK, as on Windows.
 mergeInto(LibraryManager.library, {
-  merong_message_box__deps: ['$merongText'],
+  // Since when keys are the boxes' (the page's clock, as an event's
+  // timeStamp has it): since the box came, or, for a box that comes as the
+  // one before it is dismissed, since that one came.
+  $merongKeys: {since: Infinity, following: false},
+
+  merong_message_box__deps: ['$merongText', '$merongKeys'],
   merong_message_box__sig: 'iiiii',
   merong_message_box: function(textPtr, captionPtr, okPtr, closePtr) {
     // This runs again when the program resumes: nothing may happen before
     // handleSleep, which then only hands over what the box returned.
     return Asyncify.handleSleep(function(wakeUp) {
-      var text = merongText.string(textPtr), caption = merongText.string(captionPtr);
-      var okLabel = UTF8ToString(okPtr), closeLabel = UTF8ToString(closePtr);
-      var element = function(tag, className, content) {
-        var e = document.createElement(tag);
-        if (className) e.className = className;
-        if (content != null) e.textContent = content;
-        return e;
-      };
-      var dialog = element("dialog", "box");
-      var title = element("div", "title");
-      var name = element("span", "caption", caption);
-      // Read in the code page of a language: in that language, for a screen
-      // reader's voice too.
+      // The page's box (page.html), filled: the caption and the text read
+      // in the code page of a language, and marked with it for a screen
+      // reader's voice; the labels in the browser's language.
+      var dialog = document.getElementById("box").content.firstElementChild.cloneNode(true);
+      var name = dialog.querySelector(".caption"), body = dialog.querySelector(".text");
+      var close = dialog.querySelector(".close"), ok = dialog.querySelector(".ok");
+      name.textContent = merongText.string(captionPtr);
+      body.textContent = merongText.string(textPtr);
       var language = merongText.language().mark;
-      name.id = "box-caption";
-      dialog.setAttribute("aria-labelledby", name.id);
-      var close = element("button", "close", "\u2715");
-      close.setAttribute("aria-label", closeLabel);
-      close.tabIndex = -1; // a mark for the mouse, as on Windows
-      title.append(name, close);
-      var body = element("p", "text", text);
       if (language) name.lang = body.lang = language;
-      body.id = "box-text";
-      dialog.setAttribute("aria-describedby", body.id);
-      var buttons = element("div", "buttons");
-      var ok = element("button", "ok", okLabel);
-      buttons.append(ok);
-      dialog.append(title, body, buttons);
+      close.setAttribute("aria-label", UTF8ToString(closePtr));
+      ok.textContent = UTF8ToString(okPtr);
 
       var stops = [ok]; // where Tab goes
       var dismissed = false, spaceDown = false;
@@ -52,9 +44,15 @@ mergeInto(LibraryManager.library, {
         dismissed = true;
         window.removeEventListener("keydown", key, true);
         window.removeEventListener("keyup", key, true);
+        window.removeEventListener("mousedown", press, true);
         // (Taken out of the page, it is closed too.)
         dialog.remove();
-        wakeUp(1); // IDOK
+        merongKeys.following = true;
+        try {
+          wakeUp(1); // IDOK
+        } finally {
+          merongKeys.following = false;
+        }
       };
       // Every key, wherever the focus is, while the box is up (all else in
       // the page is inert meanwhile).
@@ -64,6 +62,7 @@ mergeInto(LibraryManager.library, {
         var k = event.key, down = event.type == "keydown";
         if (k != "Tab" && k != "Enter" && k != " " && k != "Escape" && k != "Esc") return;
         event.preventDefault();
+        if (event.timeStamp < merongKeys.since) return;
         if (k == "Tab") {
           if (!down) return;
           var at = stops.indexOf(document.activeElement);
@@ -77,8 +76,14 @@ mergeInto(LibraryManager.library, {
           dismiss(); // Enter, held too; Esc
         }
       };
+      // A button pressed still clicks; but nothing takes the focus, and no
+      // text is selected.
+      var press = function(event) {
+        if (event.target != ok) event.preventDefault();
+      };
       window.addEventListener("keydown", key, true);
       window.addEventListener("keyup", key, true);
+      window.addEventListener("mousedown", press, true);
       ok.addEventListener("click", dismiss);
       close.addEventListener("click", dismiss);
       // What closes a modal dialog otherwise (a phone's back gesture).
@@ -87,8 +92,8 @@ mergeInto(LibraryManager.library, {
         dismiss();
       });
       dialog.addEventListener("close", dismiss);
-      // The page's body, or, while the page is still being read, its root.
-      (document.body || document.documentElement).append(dialog);
+      document.body.append(dialog);
+      if (!merongKeys.following) merongKeys.since = performance.now();
       dialog.showModal();
       ok.focus();
     });

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
+
+using namespace std::literals;
 
 TEST(Codepage, FromTheLocalesLanguageAndTerritoryNotItsCharset)
 {
@@ -44,6 +48,25 @@ TEST(Codepage, FromTheLocalesLanguageAndTerritoryNotItsCharset)
         {"kok_IN.UTF-8", 1252}, // Konkani is not Korean
         {"ko_KR", 949},         // as a page's language gives it ("ko-KR")
         {"ko_", 949},
+        // A code set and a modifier, each of letters, digits, hyphens and
+        // underscores, in POSIX's order.
+        {"ko.UTF-8", 949},
+        {"ko_KR.eucKR", 949},
+        {"ko_KR.UTF-8@euro", 949},
+        {"sr_RS@cyrillic", 1251},
+        {"bs_BA.UTF-8@cyrillic", 1251},
+        {" ko_KR.UTF-8\n", 949},
+        {"ko.", 1252},
+        {"ko_KR.UTF-8@", 1252},
+        {"ko_KR@latin.UTF-8", 1252},
+        {"ko_KR.UTF-8@latin@x", 1252},
+        {"ko_KR.UTF 8", 1252},
+        {"ko_KR..UTF-8", 1252},
+        {"ko_.UTF-8", 1252},
+        {"ko_KOR.UTF-8", 1252},
+        {"kore_KR.UTF-8", 1252},
+        {"ko-KR.UTF-8", 1252}, // a tag has no code set
+        {"/usr/lib/locale/ko_KR.UTF-8", 1252},
     };
     for (const auto &c : cases)
         EXPECT_EQ(codepage_for_locale(c.locale), c.codepage) << c.locale;
@@ -111,14 +134,13 @@ TEST(Codepage, FromALanguageTag)
         {"-ko", 1252},
         {"ko-KR-@", 1252},
         {"ko KR", 1252},
-        {"ko-KR.UTF-8", 1252},
         {"ko-abcdefghi", 1252}, // a subtag of nine
         {"../../ko", 1252},
         {"ko\xc2\xa0", 1252}, // a blank that is not ASCII's
     };
     for (const auto &c : cases)
-        EXPECT_EQ(codepage_for_language_tag(c.tag), c.codepage) << c.tag;
-    EXPECT_EQ(codepage_for_language_tag(nullptr), 1252u);
+        EXPECT_EQ(codepage_for_locale(c.tag), c.codepage) << c.tag;
+    EXPECT_EQ(codepage_for_locale(nullptr), 1252u);
 }
 
 // The tag a page's text is marked with: BCP 47's canonical case, hyphens,
@@ -126,7 +148,8 @@ TEST(Codepage, FromALanguageTag)
 TEST(Codepage, TagInItsCanonicalCase)
 {
     const struct {
-        const char *tag, *canonical;
+        std::string_view tag;
+        const char *canonical;
     } cases[] = {
         {"ko", "ko"},
         {"KO_kr", "ko-KR"},
@@ -138,8 +161,17 @@ TEST(Codepage, TagInItsCanonicalCase)
         {"ja-JP-U-CA-Japanese", "ja-JP-u-ca-japanese"},
         {"en-x-AB-abcd", "en-x-ab-abcd"}, // private use in lower case
         {" ko- ", "ko"},
+        // A POSIX name as the tag it stands for: its script from its
+        // modifier, nothing of its code set or of another modifier.
+        {"ko_kr.UTF-8", "ko-KR"},
+        {"ko.eucKR", "ko"},
+        {"sr_RS@latin", "sr-Latn-RS"},
+        {"UZ_uz.UTF-8@Cyrillic", "uz-Cyrl-UZ"},
+        {"ca_ES.UTF-8@valencia", "ca-ES"},
         {"ko--KR", ""},
         {"x-ko", ""},
+        {"ko_KR.", ""},
+        {"ko\0zz"sv, ""}, // cut short at its NUL, it would read "ko"
         {"", ""},
     };
     for (const auto &c : cases) {
@@ -158,6 +190,24 @@ TEST(Codepage, TagInItsCanonicalCase)
         canonical_language_tag("ko-kr-u-ca-dangi", out, c.size);
         EXPECT_STREQ(out, c.canonical) << c.size;
     }
+    char out[8] = "";
+    canonical_language_tag("sr_RS@latin", out, sizeof out);
+    EXPECT_STREQ(out, "sr-Latn");
+}
+
+// A page takes the language it is asked for only where the table knows it:
+// where Windows has a code page for it, in either spelling.
+TEST(Codepage, KnowsTheLanguagesWindowsHasACodePageFor)
+{
+    const std::string_view known[] = {"ko",     "en-US",  "de_DE.UTF-8", "sr_RS@latin",
+                                      "fil-PH", "ES-419", "iw"};
+    // (Hindi: Windows writes it in Unicode alone.)
+    const std::string_view unknown[] = {"xx",   "xx_YY.UTF-8", "kok-IN",   "hi-IN",
+                                        "x-ko", "C.UTF-8",     "ko\0zz"sv, ""};
+    for (std::string_view name : known)
+        EXPECT_TRUE(language_known(parse_locale_name(name))) << name;
+    for (std::string_view name : unknown)
+        EXPECT_FALSE(language_known(parse_locale_name(name))) << name;
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(Labels, AsWindowsInTheLanguageHasThem)
         {"kok", "OK", "Close"},
     };
     for (const auto &c : cases) {
-        BoxLabels labels = labels_for_language(parse_language_tag(c.tag));
+        BoxLabels labels = labels_for_language(parse_locale_name(c.tag));
         EXPECT_EQ(std::string(labels.ok), c.ok) << c.tag;
         EXPECT_EQ(std::string(labels.close), c.close) << c.tag;
     }
@@ -54,6 +54,8 @@ TEST(Labels, ForALocale)
     EXPECT_EQ(std::string(labels_for_language(parse_locale_name("zh_TW.UTF-8")).ok), "確定");
     EXPECT_EQ(std::string(labels_for_language(parse_locale_name("sr_RS.UTF-8@latin")).close),
               "Zatvori");
+    EXPECT_EQ(std::string(labels_for_language(parse_locale_name("sr_RS@cyrillic")).close),
+              "Затвори");
     EXPECT_EQ(std::string(labels_for_language(parse_locale_name("C.UTF-8")).ok), "OK");
 }
 

@@ -1,7 +1,8 @@
 // Narrow text read in any of the code pages: always valid UTF-8, never a
 // control character but tab and line feed, and printable ASCII as it came.
-// The same bytes read as a language tag and as a locale name: a code page
-// of the table, whatever their case, from parts of what was given.
+// The same bytes read as a locale's name: a code page of the table,
+// whatever their case, from parts of what was given, and the same from the
+// tag a page would mark its text with.
 #include "check.h"
 #include "codepage_table.h"
 #include "internal.h"
@@ -52,17 +53,22 @@ std::string with_case(std::string_view s, bool upper)
 
 void check_names(std::string_view text, const unsigned *codepages, size_t count)
 {
-    for (auto parse : {parse_language_tag, parse_locale_name}) {
-        LanguageName name = parse(text);
-        // (A locale's modifier names its script: "@latin" is "latn".)
-        CHECK(within(name.language, text) && within(name.territory, text));
-        unsigned codepage = codepage_for_language(name);
-        CHECK(std::find(codepages, codepages + count, codepage) != codepages + count);
-        CHECK(codepage_for_language(parse(with_case(text, true))) == codepage);
-        CHECK(codepage_for_language(parse(with_case(text, false))) == codepage);
-        BoxLabels labels = labels_for_language(name);
-        CHECK(labels.ok && *labels.ok && labels.close && *labels.close);
-    }
+    LanguageName name = parse_locale_name(text);
+    // (A locale's modifier names its script: "@latin" is "latn".)
+    CHECK(within(name.language, text) && within(name.territory, text));
+    unsigned codepage = codepage_for_language(name);
+    CHECK(std::find(codepages, codepages + count, codepage) != codepages + count);
+    CHECK(codepage_for_language(parse_locale_name(with_case(text, true))) == codepage);
+    CHECK(codepage_for_language(parse_locale_name(with_case(text, false))) == codepage);
+    BoxLabels labels = labels_for_language(name);
+    CHECK(labels.ok && *labels.ok && labels.close && *labels.close);
+    // The tag a page marks its text with names what the text named.
+    std::string tag(text.size() + 16, '\0');
+    canonical_language_tag(text, tag.data(), tag.size());
+    tag.resize(tag.find('\0'));
+    CHECK(tag.empty() == name.language.empty());
+    CHECK(tag.empty() || codepage_for_locale(tag.c_str()) == codepage);
+    CHECK(language_known(parse_locale_name(tag)) == language_known(name));
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // the same engine, built from the same source, without the browser's windows
 // and what drives them, as test runners take it; it costs the processor a
 // third of what the browser does (16 CPU-s for the suite, against 44). The
-// benchmark takes the browser itself ("chromium"), as users run it.
+// benchmark takes the browser itself ("chromium"), as users run it, and so
+// does a test of what only the browser does (it looks for a site's icon).
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { inflateSync } from "node:zlib";
@@ -76,15 +77,22 @@ export async function saysCannotStart(page) {
   return page.evaluate(saying);
 }
 
+// The strictest policy the page runs under: its script and its program,
+// and nothing else, not even a style or an image.
+export const STRICT = "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'none'";
+
 // The page served over http on this machine, as a web server would, with
-// the Content-Security-Policy header given (or none); { url, close,
-// release }. Over a slow link, if asked: `piece` bytes every `every`
-// milliseconds; or held just before the text `holdAt`, until release().
+// the Content-Security-Policy header given (or none); { url, requests,
+// close, release }, where requests are the paths asked for, in order. Over
+// a slow link, if asked: `piece` bytes every `every` milliseconds; or held
+// just before the text `holdAt`, until release().
 export async function serve(policy, { piece, every, holdAt } = {}) {
   const page = readFileSync(PAGE);
+  const requests = [];
   let release;
   const released = new Promise((resolve) => { release = resolve; });
   const server = createServer((request, response) => {
+    requests.push(request.url);
     const headers = { "Content-Type": "text/html; charset=utf-8" };
     if (policy) headers["Content-Security-Policy"] = policy;
     if (request.url.split("?")[0] !== "/merong.html") {
@@ -115,7 +123,7 @@ export async function serve(policy, { piece, every, holdAt } = {}) {
     send();
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/merong.html`, release,
+  return { url: `http://127.0.0.1:${server.address().port}/merong.html`, requests, release,
     close: () => { release(); return new Promise((resolve) => server.close(resolve)); } };
 }
 
@@ -203,11 +211,8 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
   page.on("console", (m) => { if (m.type() === "error" || m.type() === "warn") problems.push(`console: ${m.text()}`); });
   page.on("pageerror", (e) => problems.push(`error: ${e.message}`));
   page.on("request", (r) => {
-    // The page itself, and the program it carries (a data: URL): nothing
-    // else, but the site's icon, which a browser may look for where a page
-    // names none (a page served names none).
-    if (r.url() !== shown && !r.url().startsWith("data:") && r.url() !== new URL("/favicon.ico", shown).href)
-      problems.push(`request: ${r.url()}`);
+    // The page itself, and what it carries (data: URLs): nothing else.
+    if (r.url() !== shown && !r.url().startsWith("data:")) problems.push(`request: ${r.url()}`);
   });
   await page.setViewport(viewport);
   // (Firefox turns it off in its preferences, below.)

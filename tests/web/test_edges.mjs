@@ -49,20 +49,24 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
       })));
   }
 
-  // ?lang= is a BCP 47 tag: any case, a script deciding before a territory.
-  // The text is marked with the tag in its canonical case.
+  // ?lang= is a BCP 47 tag (any case, a script deciding before a
+  // territory) or a POSIX locale's name. The text is marked with the tag in
+  // its canonical case.
   const tags = [
     ["KO", 949, "ko"], ["ko-kr", 949, "ko-KR"],
     ["zh-tw", 950, "zh-TW"], ["zh-Hant", 950, "zh-Hant"], ["zh-hant-tw", 950, "zh-Hant-TW"],
     ["zh-Hans-TW", 936, "zh-Hans-TW"], ["ZH-CN", 936, "zh-CN"],
     ["sr-Latn", 1250, "sr-Latn"], ["sr-RS", 1251, "sr-RS"], ["uz-Cyrl-UZ", 1251, "uz-Cyrl-UZ"],
     ["EN-us", 1252, "en-US"],
-    // As POSIX spells it, and as a link may carry it: blanks and a
-    // separator at its end left aside ("+" is a blank in a query).
-    ["ko_KR", 949, "ko-KR"], ["ko-", 949, "ko"], ["ko%20", 949, "ko"], ["+zh_hant_TW-", 950, "zh-Hant-TW"],
+    // As POSIX spells it, with a code set and a modifier too, and as a
+    // link may carry it: blanks and a separator at its end left aside ("+"
+    // is a blank in a query).
+    ["ko_KR", 949, "ko-KR"], ["ko_KR.UTF-8", 949, "ko-KR"], ["ko.UTF-8", 949, "ko"], ["ko_KR.eucKR", 949, "ko-KR"],
+    ["sr_RS@latin", 1250, "sr-Latn-RS"], ["uz_UZ.UTF-8@cyrillic", 1251, "uz-Cyrl-UZ"],
+    ["ko-", 949, "ko"], ["ko%20", 949, "ko"], ["+zh_hant_TW-", 950, "zh-Hant-TW"],
     ["ko-KR-u-ca-dangi-co-search-nu-latn-x-private", 949, "ko-KR-u-ca-dangi-co-search-nu-latn-x-private"],
   ];
-  test("reads ?lang= as a language tag", () => onPage({ language: "en-US" }, async (page, go) => {
+  test("reads ?lang= as a language tag or a locale's name", () => onPage({ language: "en-US" }, async (page, go) => {
     for (const [tag, codepage, marked] of tags) {
       await go(`?lang=${tag}`);
       assert.equal((await box(page, 1)).text, reading(codepage), `${tag} read in ${codepage}`);
@@ -70,17 +74,20 @@ describe("the page at its edges", { concurrency: CDP ? 2 : 1 }, () => {
     }
   }));
 
-  // A ?lang= that is no language is as if it were not there: the browser's
-  // language (Korean here) decides, and marks the text.
-  const refused = ["../../x", "x-ko", "1ko", "ko@", "ko--KR", "-ko", "ko%20KR", "ko%C2%A0", "%E2%80%8Bko",
-    "abcdefghi", "a".repeat(40), ""];
-  test("takes a ?lang= that is no language for none", () => onPage({}, async (page, go) => {
-    for (const value of refused) {
-      await go(`?lang=${value}`);
-      assert.equal((await box(page, 1)).text, GREETING.ko, value);
-      assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .text").lang), "ko-KR", value);
-    }
-  }));
+  // A ?lang= that names no language the table knows is as if it were not
+  // there: the browser's language decides, and marks the text (Greek here,
+  // whose code page no value below would give, misread).
+  const refused = ["../../x", "x-ko", "1ko", "ko@", "ko.", "ko_KR.UTF-8@", "ko_KR@latin.UTF-8", "ko-KR.UTF-8",
+    "ko--KR", "-ko", "ko%20KR", "ko%C2%A0", "%E2%80%8Bko", "ko%00zz", "xx", "xx_YY.UTF-8", "abcdefghi",
+    "a".repeat(40), ""];
+  test("takes a ?lang= that names no language it knows for none", () => onPage({ language: "el-GR" },
+    async (page, go) => {
+      for (const value of refused) {
+        await go(`?lang=${value}`);
+        assert.equal((await box(page, 1)).text, reading(1253), value);
+        assert.equal(await page.evaluate(() => document.querySelector("dialog[open] .text").lang), "el-GR", value);
+      }
+    }));
 
   // A server that allows the program but no inline style: the page looks as
   // it should all the same (its rules through the style sheet's object

@@ -2,8 +2,8 @@
 // desktop and Wine, with the page's own clock and pixels.
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, console_, dismiss, holdPauses, letPauseGo, open, pixels,
-  rgb, saysCannotStart, serve, share, timeline } from "./browser.mjs";
+import { COLOURS, GREETING, STRICT, TIMEOUT, box, closeBrowsers, console_, dismiss, holdPauses, letPauseGo, open,
+  pixels, rgb, saysCannotStart, serve, share, timeline } from "./browser.mjs";
 
 const BROWSER = process.env.MERONG_BROWSER || "chrome";
 // Chromium is driven through its DevTools protocol, which also tells what
@@ -15,7 +15,7 @@ const TAUNT = "merong ddddd";
 // Runs fn on a page, and closes it whatever happens; nothing may
 // have gone wrong in the page meanwhile, unless it was meant to.
 async function onPage(options, fn, { problems = false } = {}) {
-  const session = await open({ ...options, browser: BROWSER });
+  const session = await open({ browser: BROWSER, ...options });
   try {
     await fn(session.page, session.go, session.loading);
     if (!problems) assert.deepEqual(session.problems, []);
@@ -177,17 +177,102 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
     }
   });
 
-  test("served from a web server, runs as from disk and asks it for nothing", async () => {
-    const server = await serve();
-    try {
-      await onPage({ url: server.url }, async (page) => {
-        assert.equal((await box(page, 1)).text, GREETING.ko);
-        assert.equal(await saysCannotStart(page), false);
+  // Whenever the browser hands over a key pressed before the first box was
+  // up (Chromium may hand over one pressed while the page's script ran once
+  // the script is done, the box up by then), the key is not the box's:
+  // made as the page began and handed to the box's button once it is up;
+  // and, in Chromium, pressed by the browser's own input with the time the
+  // page began.
+  test("takes no key pressed before the first box was up, whenever it is handed over", () => onPage({},
+    async (page, go) => {
+      await page.evaluateOnNewDocument(() => {
+        window.__early = ["Enter", "Escape", " "].map((key) => ["keydown", "keyup"].map((type) =>
+          new KeyboardEvent(type, { key, bubbles: true, cancelable: true })));
       });
-    } finally {
-      await server.close();
+      await go("");
+      await box(page, 1);
+      await page.evaluate(() => {
+        for (const events of window.__early) for (const event of events) document.activeElement.dispatchEvent(event);
+      });
+      if (CDP) {
+        const client = await page.createCDPSession();
+        const began = await page.evaluate(() => performance.timeOrigin + 1);
+        for (const [key, code, windowsVirtualKeyCode, text] of [["Enter", "Enter", 13, "\r"],
+          ["Escape", "Escape", 27, ""], [" ", "Space", 32, " "]])
+          for (const type of ["keyDown", "keyUp"])
+            await client.send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode,
+              text: type === "keyDown" ? text : "", timestamp: began / 1000 });
+      }
+      // Looked at once the page has done what it had to, a frame on.
+      const seen = await page.evaluate(() => new Promise((resolve) => {
+        setTimeout(() => requestAnimationFrame(() => setTimeout(() => resolve({ boxes: window.__boxes.length,
+          gone: "gone" in window.__boxes[0], focused: document.activeElement.className }))));
+      }));
+      assert.deepEqual(seen, { boxes: 1, gone: false, focused: "ok" });
+      // A key pressed now is the box's.
+      await dismiss(page, "Enter");
+      await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT, polling: "mutation" });
+    }));
+
+  // As on Windows, a click on the box's text, its caption or outside it
+  // leaves the focus on OK, its ring drawn; and so does the close mark
+  // pressed and let go off it.
+  test("keeps the focus on OK, its ring drawn, whatever is clicked", () => onPage({}, async (page) => {
+    await box(page, 1);
+    const at = async (selector) => {
+      const r = await (await page.$(selector)).boundingBox();
+      return [r.x + r.width / 2, r.y + r.height / 2];
+    };
+    for (const [where, press] of [
+      ["the text", async () => page.mouse.click(...await at("dialog[open] .text"))],
+      ["the caption", async () => page.mouse.click(...await at("dialog[open] .caption"))],
+      ["outside the box", () => page.mouse.click(5, 5)],
+      ["the close mark, let go off it", async () => {
+        await page.mouse.move(...await at("dialog[open] .close"));
+        await page.mouse.down();
+        await page.mouse.move(5, 5);
+        await page.mouse.up();
+      }],
+    ]) {
+      await press();
+      assert.deepEqual(await page.evaluate(() => {
+        const ok = document.querySelector("dialog[open] .ok");
+        return { focused: document.activeElement === ok, ring: getComputedStyle(ok).outlineStyle,
+          selected: String(getSelection()) };
+      }), { focused: true, ring: "dotted", selected: "" }, where);
     }
-  });
+    const [greeting] = await timeline(page);
+    assert.ok(!greeting.gone, "a click dismissed the box");
+    await dismiss(page, "Space");
+    await page.waitForFunction(() => window.__boxes[0].gone, { timeout: TIMEOUT, polling: "mutation" });
+  }));
+
+  // Served, by a plain server or under the strictest policy the page runs
+  // under, it runs as from disk: nothing in the console, and nothing asked
+  // of the server but the page, not even an icon. (Chromium's browser looks
+  // for the site's icon once a page has loaded, where it names none; its
+  // headless shell, which the other tests take, never does.)
+  for (const [how, policy] of [["by a plain server", undefined], ["under the strictest policy", STRICT]]) {
+    test(`served ${how}, says nothing and asks the server for nothing but the page`, async () => {
+      const server = await serve(policy);
+      try {
+        await onPage({ url: server.url, browser: CDP ? "chromium" : BROWSER }, async (page) => {
+          assert.equal((await box(page, 1)).text, GREETING.ko);
+          assert.equal(await saysCannotStart(page), false);
+          // (A browser looks for an icon as the page loads, or once it has:
+          // given a second more.)
+          await page.evaluate(() => new Promise((resolve) => {
+            const later = () => setTimeout(resolve, 1000);
+            if (document.readyState === "complete") later();
+            else addEventListener("load", later);
+          }));
+          assert.deepEqual(server.requests, ["/merong.html"]);
+        });
+      } finally {
+        await server.close();
+      }
+    });
+  }
 
   // Where the program cannot start, the page says so, rather than stay blank.
   const cannot = { "JavaScript is off": { javascript: false },
@@ -217,6 +302,19 @@ describe("the page", { concurrency: CDP ? 2 : 1 }, () => {
       }
     });
   }
+
+  // At 400 % zoom of a 1280x720 screen, 320x180 CSS pixels: the whole box
+  // in view, nothing in it to scroll.
+  test("fits its box at 400 % zoom", () => onPage({ viewport: { width: 320, height: 180, deviceScaleFactor: 4 } },
+    async (page) => {
+      await box(page, 1);
+      assert.deepEqual(await page.evaluate(() => {
+        const dialog = document.querySelector("dialog[open]");
+        const r = dialog.getBoundingClientRect(), ok = dialog.querySelector(".ok").getBoundingClientRect();
+        return { scrolls: dialog.scrollHeight - dialog.clientHeight, inView: r.top >= 0 && r.bottom <= innerHeight,
+          ok: ok.bottom <= r.bottom };
+      }), { scrolls: 0, inView: true, ok: true });
+    }));
 
   test("takes 200 dismissals in a row and holds no more for them", () => onPage({}, async (page) => {
     const client = CDP ? await page.createCDPSession() : null;
