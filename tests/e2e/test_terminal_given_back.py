@@ -10,12 +10,14 @@ slow link (tests/harness/answering.py), with the modes of a real terminal
 left for its next program; and each is ended by Ctrl+C and by SIGTERM."""
 
 import os
+import re
 import signal
 import termios
 import time
 import unittest
 
 from harness.answering import CURSOR_TO, SEQUENCE, AnsweringTerminal
+from harness.matrix import Record
 from harness.program import MERONG, button
 from harness.sanitizers import setUpModule, tearDownModule  # noqa: F401 (sanitizer reports)
 from harness.scenario import TAUNT
@@ -69,11 +71,14 @@ class GivenBack(unittest.TestCase):
                          ("ended", number))
         return term.left()
 
-    def each_end(self, scenario, expected, **terminal):
+    def each_end(self, what, scenario, expected, **terminal):
         """Runs the scenario, then each end, on a terminal of its own; the
         next reader gets what `expected` says for the end (a dict, or the
-        same for both)."""
-        for how in ENDS:
+        same for both). Noted in the tests' matrix as `what`."""
+        cases = [{"case": what, "end": how} for how in ENDS]
+        record = Record("given-back", re.sub(r"\W+", "-", f"{self._testMethodName}-{what}"), cases)
+        for case in cases:
+            how = case["end"]
             with self.subTest(end=how):
                 options = dict(dict(delay=0.3, noflsh=False), **terminal)
                 with AnsweringTerminal([MERONG], ENV, **options) as term:
@@ -82,6 +87,8 @@ class GivenBack(unittest.TestCase):
                     if callable(want):
                         want = want(term)
                     self.assertEqual(self.end(term, how), want)
+                record.held(case, f"the shell reads {want.decode()!r}" if want
+                            else "the shell reads nothing of it")
 
     def test_two_escs_in_one_write_are_two_escs(self):
         # At a "merong" box: two boxes go, and nothing is left pending.
@@ -93,7 +100,7 @@ class GivenBack(unittest.TestCase):
             term.pump(0.3)
             self.assertEqual(boxes(term), shown + 2)
 
-        self.each_end(scenario, b"")
+        self.each_end("two Escs in one write at a box: two boxes go", scenario, b"")
 
     def test_typed_in_the_last_stage(self):
         # A command typed while the program colours its console is the
@@ -107,7 +114,7 @@ class GivenBack(unittest.TestCase):
             wait_boxes(term, 2)
             term.pump(0.2)
 
-        self.each_end(scenario, {
+        self.each_end("\"echo s3\" and Enter typed in the last stage", scenario, {
             "Ctrl+C": b"",
             "SIGTERM": lambda term: b"echo s3\n" if term.typed_ahead_allowed() else b"",
         })
@@ -120,14 +127,16 @@ class GivenBack(unittest.TestCase):
             wait_boxes(term, 1)
             term.resize(80, 8)
 
-        self.each_end(scenario, b"", delay=0.6)
+        self.each_end("shrunk to 8 rows while replies 0.6 s late are owed", scenario, b"",
+                      delay=0.6)
 
     def test_reports_twice_and_out_of_order(self):
         # Ended while the replies are on their way, from a terminal that
         # sends each report twice, or its replies in reverse order.
         for options in ({"twice": True}, {"reverse": True}):
             with self.subTest(**options):
-                self.each_end(lambda term: wait_boxes(term, 1), b"", **options)
+                what = "each report twice" if "twice" in options else "the replies in reverse"
+                self.each_end(what, lambda term: wait_boxes(term, 1), b"", **options)
 
     def test_a_second_click_after_the_box_went(self):
         # A double click on OK over a slow link: the second click's report
@@ -144,7 +153,7 @@ class GivenBack(unittest.TestCase):
             term.wait("every reply", term.answered)
             term.pump(0.3)
 
-        self.each_end(scenario, b"")
+        self.each_end("a second click on OK after the box went", scenario, b"")
 
     def test_replies_later_than_they_are_waited_for(self):
         # 1.7 s late: past the wait, a reply may reach the shell at once,
@@ -155,7 +164,8 @@ class GivenBack(unittest.TestCase):
             wait_boxes(term, 2)
             term.pump(0.2)
 
-        self.each_end(scenario, b"", delay=1.7)
+        self.each_end("replies 1.7 s late, the greeting dismissed at once", scenario, b"",
+                      delay=1.7)
 
     def test_a_paste_that_looks_like_a_reply(self):
         # Device attributes typed before the real replies: they end nothing,
@@ -165,13 +175,17 @@ class GivenBack(unittest.TestCase):
             term.send(b"\x1b[?1;2c")
             term.wait("the paste read", lambda: term.unread() == 0)
 
-        self.each_end(scenario, b"", delay=0.6)
+        self.each_end("device attributes pasted before the replies", scenario, b"", delay=0.6)
 
     def test_keys_without_pause_hold_no_end_up(self):
         # A terminal that never answers, then keys without pause from the
         # end on: the program ends within the time the replies are waited
         # for, and only keys reach the shell.
-        for how in ENDS:
+        what = "keys without pause from the end on, a terminal that never answers"
+        cases = [{"case": what, "end": how} for how in ENDS]
+        record = Record("given-back", self._testMethodName, cases)
+        for case in cases:
+            how = case["end"]
             with self.subTest(end=how), \
                     AnsweringTerminal([MERONG], ENV, None, noflsh=False) as term:
                 wait_boxes(term, 1)
@@ -187,6 +201,7 @@ class GivenBack(unittest.TestCase):
                 self.assertGreater(term.flood_sent, 0)
                 left = term.left()
                 self.assertEqual(left.strip(b"a"), b"", left[:64])
+            record.held(case, f"ended {ended - sent:.1f} s after it; the shell reads keys alone")
 
     def test_stopped_from_outside_then_bg(self):
         # kill -STOP, then bg: the box stops again as soon as it wants the
@@ -208,7 +223,7 @@ class GivenBack(unittest.TestCase):
             term.fg()
             wait_boxes(term, 2)
 
-        self.each_end(scenario, b"")
+        self.each_end("kill -STOP, bg (stopped again, nothing written), fg", scenario, b"")
 
     def test_started_in_the_background_with_stops_blocked(self):
         # SIGTTOU blocked by whoever started it, in the background: it waits
@@ -227,7 +242,8 @@ class GivenBack(unittest.TestCase):
             term.fg()
             wait_boxes(term, 1)
 
-        self.each_end(scenario, b"", background=True, blocked={signal.SIGTTOU})
+        self.each_end("started in the background, SIGTTOU blocked (no processor, modes "
+                      "untouched), fg", scenario, b"", background=True, blocked={signal.SIGTTOU})
 
     def test_the_button_on_the_smallest_terminals(self):
         # Where the frame does not fit, the box shrinks to what fits; its
@@ -246,7 +262,8 @@ class GivenBack(unittest.TestCase):
                 term.wait("stage 1", lambda: TAUNT.encode() in term.output())
 
             with self.subTest(size=f"{cols}x{rows}"):
-                self.each_end(scenario, b"", cols=cols, rows=rows)
+                self.each_end(f"{cols}x{rows}: the OK button whole, and clicked", scenario, b"",
+                              cols=cols, rows=rows)
 
 
 def set_modes(term, modes):
