@@ -98,6 +98,17 @@ async function settle(root) {
   }
 }
 
+// When the page opened from `path` first painted something, on its clock.
+async function firstPaint(page, path) {
+  const deadline = Date.now() + TIMEOUT;
+  for (;;) {
+    const painted = await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0]?.startTime);
+    if (painted !== undefined) return painted;
+    if (Date.now() > deadline) throw new Error(`${path}: nothing painted within ${TIMEOUT} ms`);
+    await sleep(20);
+  }
+}
+
 // One run: a new browser, once it is up (its own start-up would otherwise
 // fall on the page), opens `path`; the first box's time and CPU time.
 async function firstBox(browser, path) {
@@ -109,13 +120,7 @@ async function firstBox(browser, path) {
     await settle(root);
     const before = mainThreads(root);
     await page.goto(pathToFileURL(path).href);
-    const deadline = Date.now() + TIMEOUT;
-    let painted;
-    while ((painted = await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0]?.startTime))
-      === undefined) {
-      if (Date.now() > deadline) throw new Error(`${path}: nothing painted within ${TIMEOUT} ms`);
-      await sleep(20);
-    }
+    const painted = await firstPaint(page, path);
     const after = mainThreads(root);
     const pid = await pageProcess(page, root);
     if (!(await page.evaluate(() => !!document.querySelector("dialog[open]")))) throw new Error(`${path}: no box`);
@@ -158,13 +163,7 @@ async function stages(browser, path) {
     await settle(launched.process().pid);
     await page.evaluateOnNewDocument(`(${markStages})()`);
     await page.goto(pathToFileURL(path).href);
-    const deadline = Date.now() + TIMEOUT;
-    let painted;
-    while ((painted = await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0]?.startTime))
-      === undefined) {
-      if (Date.now() > deadline) throw new Error(`${path}: nothing painted within ${TIMEOUT} ms`);
-      await sleep(20);
-    }
+    const painted = await firstPaint(page, path);
     return { ...(await page.evaluate(() => window.__stages)), painted };
   } finally {
     await closeBrowsers();
