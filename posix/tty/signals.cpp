@@ -65,6 +65,8 @@ bool from_a_flushing_key(int signal, const siginfo_t *info)
            info->si_code == SI_KERNEL;
 }
 
+// (The handler's signature is sigaction's: nothing of it can be const.)
+// cppcheck-suppress constParameterCallback
 void on_ending(int signal, siginfo_t *info, void *)
 {
     giving_back(from_a_flushing_key(signal, info));
@@ -81,6 +83,8 @@ void on_resize(int, siginfo_t *, void *)
 
 // Ctrl+Z, or a background read or write of the terminal: stopped by the
 // signal's own default action, so that the shell says why.
+// (The handler's signature is sigaction's: nothing of it can be const.)
+// cppcheck-suppress constParameterCallback
 void on_stop(int signal, siginfo_t *info, void *)
 {
     int saved_errno = errno;
