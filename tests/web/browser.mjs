@@ -6,6 +6,7 @@
 // third of what the browser does (16 CPU-s for the suite, against 44). The
 // benchmark takes the browser itself ("chromium"), as users run it, and so
 // does a test of what only the browser does (it looks for a site's icon).
+import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { inflateSync } from "node:zlib";
@@ -13,6 +14,8 @@ import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
 export const PAGE = process.env.MERONG_HTML;
+// The browser the tests drive: "chrome" (the headless shell) or "firefox".
+export const BROWSER = process.env.MERONG_BROWSER || "chrome";
 export const GREETING = { ko: "당신은...", en: "´ç½ÅÀº..." };
 
 // The Windows console's colours, as the page draws them.
@@ -259,6 +262,19 @@ export async function open({ language = LANGUAGE, query = "", browser = "chrome"
     throw e;
   }
   return { page, problems, go, close, loading };
+}
+
+// Runs fn on a page of the browser the tests drive, and closes it whatever
+// happens; nothing may have gone wrong in the page meanwhile, unless it was
+// meant to.
+export async function onPage(options, fn, { problems = false } = {}) {
+  const session = await open({ browser: BROWSER, ...options });
+  try {
+    await fn(session.page, session.go, session.loading);
+    if (!problems) assert.deepEqual(session.problems, []);
+  } finally {
+    await session.close();
+  }
 }
 
 // Holds each of the program's pauses (its sleeps: timers of a second or

@@ -3,9 +3,9 @@
 // language.
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { COLOURS, GREETING, TIMEOUT, box, closeBrowsers, open, rgb, saysCannotStart, serve } from "./browser.mjs";
+import { BROWSER, COLOURS, GREETING, TIMEOUT, box, closeBrowsers, open, rgb, saysCannotStart, serve }
+  from "./browser.mjs";
 
-const BROWSER = process.env.MERONG_BROWSER || "chrome";
 const CDP = BROWSER === "chrome";
 
 // The greeting's bytes, as Windows reads them in a code page.
