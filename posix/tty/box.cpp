@@ -13,6 +13,7 @@
 #include "windows.h"
 
 #include <errno.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
